@@ -1,0 +1,9 @@
+#include "corvel/MessageLoopWorkThread.h"
+
+namespace Corvel {
+
+CMessageLoopWorkThread::CMessageLoopWorkThread() {}
+
+CMessageLoopWorkThread::~CMessageLoopWorkThread() {}
+
+}  // namespace Corvel

@@ -1,0 +1,7 @@
+#include "quenvale/BaseDBCheckImpl.h"
+
+namespace Quenvale {
+
+CBaseDBCheckImpl::~CBaseDBCheckImpl() = default;
+
+}  // namespace Quenvale

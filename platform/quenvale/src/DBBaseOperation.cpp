@@ -1,0 +1,7 @@
+#include "quenvale/DBBaseOperation.h"
+
+namespace Quenvale {
+
+CDBBaseOperation::~CDBBaseOperation() = default;
+
+}  // namespace Quenvale

@@ -1,0 +1,9 @@
+#include "foundation/PluginWorkThread.h"
+
+namespace Tamber {
+
+CPluginWorkThread::CPluginWorkThread() {}
+
+CPluginWorkThread::~CPluginWorkThread() {}
+
+}  // namespace Tamber

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "tkv/TKV_Guard.h"
+
+namespace {
+
+// Whether some owner holds the mutex, seen from a thread of its own.
+bool IsHeld(TKV_Mutex& mutex) {
+    bool bHeld = true;
+    std::thread probe([&] {
+        if (mutex.TryLock() == 0) {
+            bHeld = false;
+            mutex.Unlock();
+        }
+    });
+    probe.join();
+    return bHeld;
+}
+
+TEST(TKV_Guard, HoldsTheMutexFromConstructionToDestruction) {
+    TKV_Mutex mutex;
+    {
+        TKV_Guard guard(&mutex);
+        EXPECT_TRUE(IsHeld(mutex));
+    }
+    EXPECT_FALSE(IsHeld(mutex));
+}
+
+TEST(TKV_Guard, ReleaseUnlocksOnceAndTheDestructorDoesNothingMore) {
+    TKV_Mutex mutex;
+    {
+        TKV_Guard guard(&mutex);
+        guard.Release();
+        EXPECT_FALSE(IsHeld(mutex));
+        guard.Release();
+        ASSERT_EQ(mutex.Lock(), 0);  // ours now: an unlock by the guard's destructor would undo it
+    }
+    EXPECT_TRUE(IsHeld(mutex));
+    EXPECT_EQ(mutex.Unlock(), 0);
+}
+
+TEST(TKV_Guard, NullMutexIsIgnored) {
+    TKV_Guard guard(nullptr);
+    guard.Release();
+}
+
+TEST(TKV_Guard, AssignmentCopiesThePointerOnly) {
+    TKV_Mutex first, second;
+    TKV_Guard guardFirst(&first);
+    {
+        TKV_Guard guardSecond(&second);
+        guardSecond = guardFirst;
+        EXPECT_TRUE(IsHeld(second));  // not unlocked by the assignment
+        guardSecond.Release();        // releases first, the copied pointer
+        EXPECT_FALSE(IsHeld(first));
+        EXPECT_TRUE(IsHeld(second));
+        EXPECT_EQ(second.Unlock(), 0);
+    }
+    // guardFirst still points at first and unlocks it once more when it goes.
+    EXPECT_EQ(first.Lock(), 0);
+}
+
+TEST(TKV_Mutex, AssignmentOfAnUnlockedMutexGivesAUsableMutex) {
+    TKV_Mutex source, target;
+    target = source;
+    EXPECT_EQ(target.Lock(), 0);
+    EXPECT_TRUE(IsHeld(target));
+    EXPECT_FALSE(IsHeld(source));
+    EXPECT_EQ(target.Unlock(), 0);
+}
+
+}  // namespace
