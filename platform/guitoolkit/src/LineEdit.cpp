@@ -1,0 +1,9 @@
+#include "guitoolkit/LineEdit.h"
+
+namespace OrvaneGUIToolkit {
+
+CLineEdit::CLineEdit(QWidget* pParent) : QLineEdit(pParent) {}
+
+CLineEdit::~CLineEdit() = default;
+
+}  // namespace OrvaneGUIToolkit
