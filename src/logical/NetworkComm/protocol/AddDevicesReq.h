@@ -1,0 +1,60 @@
+#pragma once
+
+#include <libxml/tree.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logical/NetworkComm/protocol/IPackContent.h"
+#include "logical/NetworkComm/protocol/Networks.h"
+
+namespace Tamber {
+
+// Element "AddDevicesReq": the devices that the host has, one "Device" child each.
+struct AddDevicesReq : public IPackContent {
+    // Element "Device": one device, its login already encrypted and base64-encoded.
+    struct Device {
+        explicit Device(xmlNodePtr pNode = nullptr);
+
+        void ParseXmlNode(xmlNodePtr pNode);
+        xmlNodePtr BuildXmlNode() const;
+
+        bool operator==(const Device& other) const;
+
+        // The wire elements in their order, for both the reader and the writer.
+        template <class Self, class Visitor>
+        static void VisitFields(Self& self, Visitor& visitor) {
+            visitor.Text("Name", self.Name);
+            visitor.Text("Guid", self.Guid);
+            visitor.Text("UserName", self.UserName);
+            visitor.Text("Pwd", self.Pwd);
+            visitor.Nested("Networks", self.Networks);
+        }
+
+        std::string Name;
+        std::string Guid;
+        std::string UserName;
+        std::string Pwd;
+        Tamber::Networks Networks;
+    };
+
+    explicit AddDevicesReq(xmlNodePtr pNode = nullptr);
+
+    // Appends the "Device" children; the list is not cleared first.
+    void ParseXmlNode(xmlNodePtr pNode) override;
+    xmlNodePtr BuildXmlNode() const override;
+    std::string GetNodeName() const override;
+
+    // The same entry objects, position by position.
+    bool operator==(const AddDevicesReq& other) const { return DeviceList == other.DeviceList; }
+
+    // The wire elements in their order, for both the reader and the writer.
+    template <class Self, class Visitor>
+    static void VisitFields(Self& self, Visitor& visitor) {
+        visitor.List("Device", self.DeviceList);
+    }
+
+    std::vector<std::shared_ptr<Device>> DeviceList;
+};
+
+}  // namespace Tamber

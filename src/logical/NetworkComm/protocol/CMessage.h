@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "logical/NetworkComm/protocol/Message.h"
+#include "logical/NetworkComm/protocol/MessageMetaCode.h"
+
+namespace Tamber {
+
+// One protocol message: its codes and its envelope. Made with std::make_shared only.
+class CMessage {
+public:
+    // Copies both; the envelope's copy shares the pack record.
+    CMessage(const MessageMetaCode& stMetaCode, const Message& stMessage);
+
+    const MessageMetaCode& GetMeta() const { return m_stMetaCode; }
+    MessageMetaCode& GetMeta() { return m_stMetaCode; }
+    const Message& GetMessage() const { return m_stMessage; }
+    Message& GetMessage() { return m_stMessage; }
+
+    // The document text, root carrying version "v1.0", ending with one zero byte.
+    std::string ToXml() const;
+
+private:
+    MessageMetaCode m_stMetaCode;
+    Message m_stMessage;
+};
+
+}  // namespace Tamber

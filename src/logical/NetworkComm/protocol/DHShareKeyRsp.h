@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "logical/NetworkComm/protocol/IPackContent.h"
+
+namespace Tamber {
+
+// Element "DHShareKeyRsp": the server's half of the key exchange. Its elements stand in the
+// order "PublicKey", "TimeOut", "SecuSID", "AESParam".
+struct DHShareKeyRsp : public IPackContent {
+    explicit DHShareKeyRsp(xmlNodePtr pNode = nullptr);
+
+    void ParseXmlNode(xmlNodePtr pNode) override;
+    xmlNodePtr BuildXmlNode() const override;
+    std::string GetNodeName() const override;
+
+    bool operator==(const DHShareKeyRsp& other) const;
+
+    int32_t TimeOut = 0;
+    // The wire elements in their order, for both the reader and the writer.
+    template <class Self, class Visitor>
+    static void VisitFields(Self& self, Visitor& visitor) {
+        visitor.Text("PublicKey", self.PublicKey);
+        visitor.Int("TimeOut", self.TimeOut);
+        visitor.Text("SecuSID", self.SecuSID);
+        visitor.Text("AESParam", self.AESParam);
+    }
+
+    std::string PublicKey;
+    std::string SecuSID;
+    std::string AESParam;
+};
+
+}  // namespace Tamber

@@ -1,0 +1,24 @@
+#include "logical/NetworkComm/protocol/DevUpdateState.h"
+
+#include "logical/NetworkComm/protocol/ParseXMLUtil.h"
+
+namespace Tamber {
+
+DevUpdateState::DevUpdateState(xmlNodePtr pNode) {
+    ParseXmlNode(pNode);
+}
+
+void DevUpdateState::ParseXmlNode(xmlNodePtr pNode) {
+    ParseXmlHelper::ReadFields(*this, pNode);
+}
+
+xmlNodePtr DevUpdateState::BuildXmlNode() const {
+    return ParseXmlHelper::WriteFields(*this, "DevUpdateState");
+}
+
+bool DevUpdateState::operator==(const DevUpdateState& other) const {
+    return Name == other.Name && Guid == other.Guid && ID == other.ID && UpdatePackageName == other.UpdatePackageName &&
+           Progress == other.Progress && State == other.State && Error == other.Error;
+}
+
+}  // namespace Tamber

@@ -1,0 +1,25 @@
+#include "logical/NetworkComm/protocol/DeviceUpdateInfo.h"
+
+#include "logical/NetworkComm/protocol/ParseXMLUtil.h"
+
+namespace Tamber {
+
+DeviceUpdateInfo::DeviceUpdateInfo(xmlNodePtr pNode) {
+    ParseXmlNode(pNode);
+}
+
+void DeviceUpdateInfo::ParseXmlNode(xmlNodePtr pNode) {
+    ParseXmlHelper::ReadFields(*this, pNode);
+}
+
+xmlNodePtr DeviceUpdateInfo::BuildXmlNode() const {
+    return ParseXmlHelper::WriteFields(*this, "DeviceUpdateInfo");
+}
+
+bool DeviceUpdateInfo::operator==(const DeviceUpdateInfo& other) const {
+    return Name == other.Name && Guid == other.Guid && ID == other.ID && UpdatePackageName == other.UpdatePackageName &&
+           UpdateDescription == other.UpdateDescription && UpdatePackageVersion == other.UpdatePackageVersion &&
+           History == other.History;
+}
+
+}  // namespace Tamber

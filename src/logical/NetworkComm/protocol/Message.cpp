@@ -1,0 +1,24 @@
+#include "logical/NetworkComm/protocol/Message.h"
+
+#include "logical/NetworkComm/protocol/ParseXMLUtil.h"
+
+namespace Tamber {
+
+Message::Message(xmlNodePtr pNode) {
+    ParseXmlNode(pNode);
+}
+
+void Message::ParseXmlNode(xmlNodePtr pNode) {
+    ParseXmlHelper::ReadFields(*this, pNode);
+}
+
+xmlNodePtr Message::BuildXmlNode() const {
+    return ParseXmlHelper::WriteFields(*this, "Message");
+}
+
+bool Message::operator==(const Message& other) const {
+    return Sequence == other.Sequence && Type == other.Type && Token == other.Token && Command == other.Command &&
+           DataRandomKey == other.DataRandomKey && SecuID == other.SecuID && Pack == other.Pack;
+}
+
+}  // namespace Tamber

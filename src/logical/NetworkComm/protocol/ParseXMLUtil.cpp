@@ -1,0 +1,227 @@
+#include "logical/NetworkComm/protocol/ParseXMLUtil.h"
+
+#include <cstdio>
+#include <libxml/xmlerror.h>
+#include <limits>
+
+#include "corvel/CodePage.h"
+#include "corvel/StringUtil.h"
+
+namespace ParseXmlHelper {
+
+namespace {
+
+// xmlNodeGetContent's text, freed here.
+std::string TakeContent(xmlNodePtr pNode) {
+    xmlChar* pContent = pNode != nullptr ? xmlNodeGetContent(pNode) : nullptr;
+    std::string strContent = ToString<const xmlChar*>(pContent);
+    xmlFree(pContent);
+    return strContent;
+}
+
+bool IsStreamSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsAscii(const char* pszText) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszText); *p != 0; ++p) {
+        if (*p >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// libxml2 must be initialised once before threads use it; the writer and the reader run on
+// different threads.
+void InitLibxmlOnce() {
+    static const bool s_bInitialised = (xmlInitParser(), true);
+    (void)s_bInitialised;
+}
+
+// Bytes of the code point at p[i] that XML 1.0 forbids (0 when it is allowed): control
+// characters but tab, line feed and carriage return, the surrogates, U+FFFE and U+FFFF. The
+// text is valid UTF-8.
+size_t ForbiddenLength(const unsigned char* p, size_t i, size_t nSize) {
+    if (p[i] < 0x20) {
+        return p[i] == 0x09 || p[i] == 0x0A || p[i] == 0x0D ? 0 : 1;
+    }
+    if (i + 2 < nSize && ((p[i] == 0xED && p[i + 1] >= 0xA0) ||
+                          (p[i] == 0xEF && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)))) {
+        return 3;
+    }
+    return 0;
+}
+
+// libxml2 writes forbidden code points raw, and then no reader can parse the document, so
+// they are dropped.
+void DropForbiddenCodePoints(std::string& strUtf8) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(strUtf8.data());
+    const size_t nSize = strUtf8.size();
+    size_t nKept = 0;
+    for (size_t i = 0; i < nSize;) {
+        const size_t nForbidden = ForbiddenLength(p, i, nSize);
+        if (nForbidden == 0) {
+            strUtf8[nKept++] = strUtf8[i++];
+        } else {
+            i += nForbidden;
+        }
+    }
+    strUtf8.resize(nKept);
+}
+
+}  // namespace
+
+bool FindElement(xmlNodePtr& pCursor, const char* pszName) {
+    for (xmlNodePtr pNode = pCursor; pNode != nullptr; pNode = pNode->next) {
+        if (pNode->type == XML_ELEMENT_NODE && xmlStrcmp(pNode->name, BAD_CAST pszName) == 0) {
+            pCursor = pNode;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GetNodeString(xmlNodePtr pNode) {
+    return TakeContent(pNode);
+}
+
+int32_t GetNodeInt(xmlNodePtr pNode) {
+    return StringTo<int32_t>(TakeContent(pNode));
+}
+
+bool GetNodeBool(xmlNodePtr pNode) {
+    const std::string strContent = TakeContent(pNode);
+    return strContent == "true" || strContent == "1";
+}
+
+std::string EscapeXmlText(const std::string& strText) {
+    if (strText.find_first_of("&\"'<>") == std::string::npos) {
+        return strText;
+    }
+    std::string strResult = Corvel::StringUtil::StringReplace(strText, "&", "&amp;");
+    strResult = Corvel::StringUtil::StringReplace(strResult, "\"", "&quot;");
+    strResult = Corvel::StringUtil::StringReplace(strResult, "'", "&apos;");
+    strResult = Corvel::StringUtil::StringReplace(strResult, "<", "&lt;");
+    return Corvel::StringUtil::StringReplace(strResult, ">", "&gt;");
+}
+
+template <>
+std::string ToString<int32_t>(const int32_t& iValue) {
+    return std::to_string(iValue);
+}
+
+template <>
+std::string ToString<const xmlChar*>(const xmlChar* const& pszText) {
+    return pszText != nullptr ? std::string(reinterpret_cast<const char*>(pszText)) : std::string();
+}
+
+template <>
+int32_t StringTo<int32_t>(const std::string& strText) {
+    size_t i = 0;
+    while (i < strText.size() && IsStreamSpace(strText[i])) {
+        ++i;
+    }
+    bool bNegative = false;
+    if (i < strText.size() && (strText[i] == '+' || strText[i] == '-')) {
+        bNegative = strText[i] == '-';
+        ++i;
+    }
+    const int64_t iLimit = bNegative ? -static_cast<int64_t>(std::numeric_limits<int32_t>::min())
+                                     : std::numeric_limits<int32_t>::max();
+    int64_t iValue = 0;
+    for (; i < strText.size() && strText[i] >= '0' && strText[i] <= '9'; ++i) {
+        iValue = iValue * 10 + (strText[i] - '0');
+        if (iValue > iLimit) {
+            iValue = iLimit;
+        }
+    }
+    return static_cast<int32_t>(bNegative ? -iValue : iValue);
+}
+
+std::string AnsiToUtf8(const char* pszText) {
+    const char* pszInput = pszText != nullptr ? pszText : "";
+    std::string strResult;
+    // The local code pages (Windows ANSI pages, UTF-8) all hold ASCII as it is.
+    if (IsAscii(pszInput)) {
+        strResult = pszInput;
+    } else if (!Corvel::CodePage::LocalToUtf8(pszInput, strResult)) {
+        return std::string();
+    }
+    strResult.push_back('\0');
+    return strResult;
+}
+
+std::string Utf8ToAnsi(const char* pszText) {
+    const char* pszInput = pszText != nullptr ? pszText : "";
+    if (IsAscii(pszInput)) {
+        return pszInput;
+    }
+    std::string strResult;
+    if (!Corvel::CodePage::Utf8ToLocal(pszInput, strResult)) {
+        return std::string();
+    }
+    return strResult;
+}
+
+xmlNodePtr FirstChild(xmlNodePtr pElement) {
+    return pElement != nullptr ? pElement->children : nullptr;
+}
+
+namespace details {
+
+std::string DumpDocument(xmlNodePtr pRoot, const std::string& strVersion) {
+    InitLibxmlOnce();
+    XmlDocHolder pDoc(xmlNewDoc(BAD_CAST "1.0"));
+    if (!pDoc || pRoot == nullptr) {
+        xmlFreeNode(pRoot);
+        return std::string();
+    }
+    if (!strVersion.empty()) {
+        xmlNewProp(pRoot, BAD_CAST "version", BAD_CAST strVersion.c_str());
+    }
+    xmlDocSetRootElement(pDoc.get(), pRoot);
+    xmlChar* pBuffer = nullptr;
+    int iSize = 0;
+    xmlDocDumpFormatMemoryEnc(pDoc.get(), &pBuffer, &iSize, "UTF-8", 1);
+    if (pBuffer == nullptr) {
+        return std::string();
+    }
+    // Element texts pass the dump as local code-page bytes; converting the whole text makes
+    // them UTF-8 along with the markup.
+    std::string strText = AnsiToUtf8(reinterpret_cast<const char*>(pBuffer));
+    xmlFree(pBuffer);
+    if (strText.empty()) {
+        return strText;
+    }
+    strText.pop_back();
+    DropForbiddenCodePoints(strText);
+    strText.push_back('\0');
+    return strText;
+}
+
+XmlDocHolder ParseDocument(const std::string& strText) {
+    InitLibxmlOnce();
+    xmlResetLastError();
+    return XmlDocHolder(
+        xmlReadDoc(BAD_CAST strText.c_str(), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET));
+}
+
+std::string DescribeLastXmlError() {
+    xmlErrorPtr pError = xmlGetLastError();
+    if (pError == nullptr || pError->code == XML_ERR_OK || pError->message == nullptr) {
+        return std::string();
+    }
+    std::string strMessage = pError->message;
+    while (!strMessage.empty() && (strMessage.back() == '\n' || strMessage.back() == '\r')) {
+        strMessage.pop_back();
+    }
+    char szReason[4096];
+    std::snprintf(szReason, sizeof(szReason), ", The error is at line[%d], the error message is [%s]", pError->line,
+                  strMessage.c_str());
+    return szReason;
+}
+
+}  // namespace details
+
+}  // namespace ParseXmlHelper
