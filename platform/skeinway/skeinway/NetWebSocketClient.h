@@ -1,0 +1,110 @@
+#pragma once
+
+#include <stdint.h>
+
+#include "skeinway/NetUtils.h"
+#include "skeinway/SkeinwayExport.h"
+
+// WebSocket client handles (RFC 6455, plain "ws://" URLs) served by one I/O thread of the
+// library. Text frames go out masked and whole; pings are answered; close frames complete the
+// close handshake.
+//
+// Contract:
+// - Events: NO_TYPE, TEXT_MSG, CLOSE_MSG, ESTABLISH_MSG, RECONN_START, RECONN_SUCC (values
+//   below), handed to the block's callback on the library's I/O thread.
+// - NET_WEBSOCKETCLIENT_Start begins a connection attempt; ESTABLISH_MSG reports the handshake
+//   done. TEXT_MSG carries one received text message (pPayload, uiPayloadLen; the bytes are
+//   valid during the callback only and have no terminating zero of their own).
+// - A close by the peer through the close handshake (a close frame) gives CLOSE_MSG, and no
+//   event for that handle follows it; the handle stays until it is destroyed, and Start and
+//   Send fail on it with NET_ERR_CLOSED.
+// - A failed connection attempt and a lost connection (end of stream, reset or keep-alive time
+//   out, all without a close frame) give NO_TYPE once, with the reason in iErrorCode. The
+//   handle stays. When the block asks for reconnection, the library then tries every
+//   reconnection interval whether the server can be reached (a TCP connection that it closes
+//   again at once): RECONN_START for each attempt, nothing more for a failed one, and
+//   RECONN_SUCC for the first that succeeds, after which it waits. NET_WEBSOCKETCLIENT_Start
+//   then connects (at any time of this cycle, too), and ESTABLISH_MSG or NO_TYPE follows.
+// - Callbacks for one handle come one at a time and in order. When NET_WEBSOCKETCLIENT_Destroy
+//   returns, no callback for that handle is running (except the one that may have called it)
+//   or will run. Destroy holds none of the library's locks while a callback runs: it waits
+//   only for a callback of that handle that is running on the I/O thread at that moment, so
+//   the caller must not hold a lock of its own that the callback takes. Destroying an unknown
+//   or already destroyed handle does nothing. Handles are never reused.
+// - NET_WEBSOCKETCLIENT_Send sends exactly the bytes it is given (a trailing zero byte
+//   included) as one text frame, without copying them: the I/O thread writes them from the
+//   caller's buffer (masking them through its write buffer) while the caller waits, and Send
+//   returns 1 once the frame is written, 0 when the connection is lost, closed or destroyed
+//   first. Frames of one handle go out in the order of the calls. It fails at once (0, with
+//   its last error) on an unknown, closed or not yet connected handle. Called from inside a
+//   callback, where the I/O thread cannot wait for itself, it copies the bytes and returns 1
+//   once the frame is queued. A sender waits only for the I/O thread, so it must not hold a
+//   lock that the callback takes.
+// - Messages up to 64 MiB are received; a larger one loses the connection (NO_TYPE).
+// - Every call may come from any thread, the callback's own included.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Event types of NET_WEBSOCKETCLIENT_MSG::iMsgType.
+enum NET_WEBSOCKETCLIENT_MSG_TYPE {
+    NO_TYPE = -1,        // connection attempt failed or connection lost
+    TEXT_MSG = 1,        // a text message arrived
+    CLOSE_MSG = 8,       // the peer closed the connection; last event of the handle
+    ESTABLISH_MSG = 11,  // the WebSocket handshake is done
+    RECONN_START = 13,   // a reconnection attempt begins
+    RECONN_SUCC = 14,    // the server can be reached again; Start connects
+};
+
+// The event record handed to the callback; valid during the callback only.
+typedef struct NET_WEBSOCKETCLIENT_MSG {
+    int32_t iHandle;        // the handle the event belongs to
+    int32_t iErrorCode;     // NO_TYPE: a NET_ERROR_CODE telling why; else NET_ERR_NONE
+    uint32_t uiPayloadLen;  // TEXT_MSG: bytes at pPayload; else 0
+    int32_t iMsgType;       // a NET_WEBSOCKETCLIENT_MSG_TYPE value
+    const char* pPayload;   // TEXT_MSG: the message bytes; else null
+} NET_WEBSOCKETCLIENT_MSG;
+
+typedef void (*NET_WEBSOCKETCLIENT_CALLBACK)(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg,
+                                             void* pUser);
+
+// The parameter block of NET_WEBSOCKETCLIENT_Create. The library copies what it needs during
+// the call. A time value of 0 stands for the default given in its line.
+typedef struct NET_WEBSOCKETCLIENT_PARAM {
+    const char* pszUrl;               // "ws://" host [":" port] [path]; IPv6 hosts in brackets
+    uint32_t uiUrlLen;                // bytes of pszUrl, without a terminating zero
+    uint8_t byAutoReconnect;          // 1: reconnection attempts after NO_TYPE; 0: none
+    uint32_t uiKeepAliveMs;           // 30000: ping after this long without data from the
+                                      // server; lost (NO_TYPE) after twice this long
+    uint32_t uiHandshakeTimeoutMs;    // 2000: limit of the opening and of the closing handshake
+    uint32_t uiReconnectIntervalMs;   // 3000: pause before each reconnection attempt
+    uint32_t uiConnectTimeoutMs;      // 5000: limit of the TCP connection, counted from the start
+                                      // of the attempt (name resolution included), for
+                                      // connection and reconnection attempts alike
+    NET_WEBSOCKETCLIENT_CALLBACK pfnCallback;  // must not be null
+    void* pUser;                      // handed back to the callback
+} NET_WEBSOCKETCLIENT_PARAM;
+
+// A new handle (never -1, never one handed out before), or -1 with the last error set.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Create(const NET_WEBSOCKETCLIENT_PARAM* pParam);
+
+// 1 when the attempt was started or one is under way or established already; 0 (last error
+// set) for an unknown or closed handle.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Start(int32_t iHandle);
+
+// iMsgType 1 sends a text frame; iFinal 1 marks it as the whole message. Other values fail
+// with NET_ERR_INVALID_PARAM. 1 when the frame was written (or, inside a callback, queued),
+// 0 (last error set) otherwise.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal,
+                                              const char* pData, uint32_t uiLen);
+
+// Starts the close handshake of an open connection and forgets the handle. Frames not yet
+// being written are dropped; a frame being written, and the close after it, get the handshake
+// limit, after which the socket is shut, so their senders return by then at the latest.
+// 1 when the handle was known, 0 (last error set) otherwise.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,361 @@
+#include "ClientConnection.h"
+
+#include <boost/asio/post.hpp>
+#include <utility>
+
+namespace skeinway {
+namespace detail {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+namespace {
+
+// The connection whose callback the calling thread is running, so that a Destroy from inside
+// that callback does not wait for itself.
+thread_local const CClientConnection* t_pDelivering = nullptr;
+
+// Beast masks client frames through its write buffer; a larger one means fewer passes.
+constexpr size_t kWriteBufferBytes = 256u * 1024u;
+
+// A time limit that ran out, or else the failure of the step.
+int32_t FailureOf(const error_code& ec, int32_t iStepFailure) {
+    return ec == beast::error::timeout ? NET_ERR_TIMEOUT : iStepFailure;
+}
+
+std::chrono::milliseconds OrDefault(uint32_t uiMs, std::chrono::milliseconds fallback) {
+    return uiMs == 0 ? fallback : std::chrono::milliseconds(uiMs);
+}
+
+}  // namespace
+
+ConnectionSettings ConnectionSettings::FromParam(const NET_WEBSOCKETCLIENT_PARAM& stParam) {
+    ConnectionSettings stDefaults;
+    ConnectionSettings stSettings;
+    stSettings.bAutoReconnect = stParam.byAutoReconnect != 0;
+    stSettings.keepAlive = OrDefault(stParam.uiKeepAliveMs, stDefaults.keepAlive);
+    stSettings.handshakeTimeout = OrDefault(stParam.uiHandshakeTimeoutMs, stDefaults.handshakeTimeout);
+    stSettings.reconnectInterval = OrDefault(stParam.uiReconnectIntervalMs, stDefaults.reconnectInterval);
+    stSettings.connectTimeout = OrDefault(stParam.uiConnectTimeoutMs, stDefaults.connectTimeout);
+    return stSettings;
+}
+
+void CClientConnection::CSendWaiter::Complete(int32_t iError) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (m_bDone) return;
+    m_bDone = true;
+    m_iError = iError;
+    m_cv.notify_all();
+}
+
+int32_t CClientConnection::CSendWaiter::Wait() {
+    std::unique_lock<std::mutex> lock(m_mtx);
+    m_cv.wait(lock, [this] { return m_bDone; });
+    return m_iError;
+}
+
+CClientConnection::Frame::~Frame() {
+    if (pWaiter) pWaiter->Complete(NET_ERR_NOT_CONNECTED);
+}
+
+CClientConnection::Session::Session(net::io_context& ioc, uint64_t uSessionId, bool bProbeOnly)
+    : resolver(ioc), ws(ioc), timerCloseDeadline(ioc), uId(uSessionId), bProbe(bProbeOnly) {}
+
+CClientConnection::CClientConnection(net::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
+                                     const ConnectionSettings& stSettings,
+                                     NET_WEBSOCKETCLIENT_CALLBACK pfnCallback, void* pUser)
+    : m_ioc(ioc),
+      m_iHandle(iHandle),
+      m_stUrl(std::move(stUrl)),
+      m_stSettings(stSettings),
+      m_pfnCallback(pfnCallback),
+      m_pUser(pUser),
+      m_timerRetry(ioc) {}
+
+bool CClientConnection::Start() {
+    const State eState = m_eState.load();
+    if (eState == State::kClosed || eState == State::kDestroyed) return false;
+    net::post(m_ioc, [self = shared_from_this()] { self->DoStart(); });
+    return true;
+}
+
+int32_t CClientConnection::Send(const char* pData, uint32_t uiLen) {
+    const uint64_t uSessionId = m_uOpenSessionId.load();
+    if (uSessionId == 0) {
+        return m_eState.load() == State::kClosed ? NET_ERR_CLOSED : NET_ERR_NOT_CONNECTED;
+    }
+    auto pFrame = std::make_unique<Frame>();
+    std::shared_ptr<CSendWaiter> pWaiter;
+    if (t_pDelivering != nullptr) {
+        pFrame->strCopy.assign(pData, uiLen);
+        pFrame->pData = pFrame->strCopy.data();
+    } else {
+        // No copy: the caller's bytes stay valid while it waits.
+        pWaiter = std::make_shared<CSendWaiter>();
+        pFrame->pData = pData;
+        pFrame->pWaiter = pWaiter;
+    }
+    pFrame->nLen = uiLen;
+    net::post(m_ioc, [self = shared_from_this(), uSessionId, pFrame = std::move(pFrame)]() mutable {
+        self->EnqueueFrame(uSessionId, std::move(pFrame));
+    });
+    return pWaiter ? pWaiter->Wait() : NET_ERR_NONE;
+}
+
+void CClientConnection::Destroy() {
+    if (t_pDelivering == this) {
+        m_bDestroyed = true;
+    } else {
+        std::lock_guard<std::mutex> lock(m_mtxCallback);
+        m_bDestroyed = true;
+    }
+    net::post(m_ioc, [self = shared_from_this()] { self->DoDestroy(); });
+}
+
+void CClientConnection::DoStart() {
+    switch (m_eState.load()) {
+        case State::kIdle:
+        case State::kWaitingRetry:
+        case State::kProbing:
+        case State::kReachable:
+            BeginSession(false);
+            break;
+        default:  // under way, open, closed or destroyed
+            break;
+    }
+}
+
+void CClientConnection::BeginSession(bool bProbe) {
+    Abandon();
+    m_eState = bProbe ? State::kProbing : State::kConnecting;
+    auto pSession = std::make_shared<Session>(m_ioc, ++m_uNextSessionId, bProbe);
+    m_pSession = pSession;
+    // The limit counts from here, so a slow name resolution uses it up too.
+    beast::get_lowest_layer(pSession->ws).expires_after(m_stSettings.connectTimeout);
+    pSession->resolver.async_resolve(
+        m_stUrl.strHost, m_stUrl.strPort,
+        [self = shared_from_this(), pSession](const error_code& ec, tcp::resolver::results_type results) {
+            self->OnResolve(pSession, ec, results);
+        });
+}
+
+void CClientConnection::OnResolve(const SessionPtr& pSession, const error_code& ec,
+                                  const tcp::resolver::results_type& results) {
+    if (!IsCurrent(pSession)) return;
+    if (ec) {
+        if (pSession->bProbe) {
+            ScheduleRetry();
+        } else {
+            Fail(NET_ERR_RESOLVE_FAILED);
+        }
+        return;
+    }
+    beast::get_lowest_layer(pSession->ws)
+        .async_connect(results, [self = shared_from_this(), pSession](const error_code& ecConnect,
+                                                                      const tcp::endpoint&) {
+            self->OnConnect(pSession, ecConnect);
+        });
+}
+
+void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& ec) {
+    if (!IsCurrent(pSession)) return;
+    if (pSession->bProbe) {
+        if (ec) {
+            ScheduleRetry();
+            return;
+        }
+        Abandon();
+        m_eState = State::kReachable;
+        Deliver(RECONN_SUCC);
+        return;
+    }
+    if (ec) {
+        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED));
+        return;
+    }
+
+    // From here on the WebSocket layer keeps the time limits.
+    beast::get_lowest_layer(pSession->ws).expires_never();
+    // Requests and answers are single messages: none should wait for the previous one's ACK.
+    error_code ecNoDelay;
+    beast::get_lowest_layer(pSession->ws).socket().set_option(tcp::no_delay(true), ecNoDelay);
+    websocket::stream_base::timeout stTimeout;
+    stTimeout.handshake_timeout = m_stSettings.handshakeTimeout;
+    stTimeout.idle_timeout = m_stSettings.keepAlive;
+    stTimeout.keep_alive_pings = true;
+    pSession->ws.set_option(stTimeout);
+    pSession->ws.auto_fragment(false);
+    pSession->ws.read_message_max(kMaxMessageBytes);
+    pSession->ws.write_buffer_bytes(kWriteBufferBytes);
+    pSession->ws.text(true);
+    pSession->ws.async_handshake(m_stUrl.strHostHeader, m_stUrl.strTarget,
+                                 [self = shared_from_this(), pSession](const error_code& ecHandshake) {
+                                     self->OnHandshake(pSession, ecHandshake);
+                                 });
+}
+
+void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code& ec) {
+    if (!IsCurrent(pSession)) return;
+    if (ec) {
+        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED));
+        return;
+    }
+    m_eState = State::kOpen;
+    m_uOpenSessionId = pSession->uId;
+    Deliver(ESTABLISH_MSG);
+    if (m_bDestroyed) return;
+    DoRead(pSession);
+}
+
+void CClientConnection::DoRead(const SessionPtr& pSession) {
+    pSession->ws.async_read(pSession->buffer,
+                            [self = shared_from_this(), pSession](const error_code& ec, size_t nBytes) {
+                                self->OnRead(pSession, ec, nBytes);
+                            });
+}
+
+void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec, size_t nBytes) {
+    if (!IsCurrent(pSession)) return;
+    if (ec == websocket::error::closed) {
+        Abandon();
+        m_uOpenSessionId = 0;
+        m_eState = State::kClosed;
+        Deliver(CLOSE_MSG);
+        return;
+    }
+    if (ec) {
+        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST));
+        return;
+    }
+    // Binary messages are no part of the link and are dropped.
+    if (pSession->ws.got_text()) {
+        Deliver(TEXT_MSG, NET_ERR_NONE, static_cast<const char*>(pSession->buffer.data().data()),
+                static_cast<uint32_t>(nBytes));
+    }
+    pSession->buffer.consume(pSession->buffer.size());
+    if (m_bDestroyed || !IsCurrent(pSession)) return;
+    DoRead(pSession);
+}
+
+void CClientConnection::EnqueueFrame(uint64_t uSessionId, FramePtr pFrame) {
+    const SessionPtr& pSession = m_pSession;
+    if (!pSession || pSession->uId != uSessionId || m_eState.load() != State::kOpen) return;
+    pSession->queFrames.push_back(std::move(pFrame));
+    if (!pSession->bWriting) DoWrite(pSession);
+}
+
+void CClientConnection::DoWrite(const SessionPtr& pSession) {
+    pSession->bWriting = true;
+    const Frame& stFrame = *pSession->queFrames.front();
+    pSession->ws.async_write(net::buffer(stFrame.pData, stFrame.nLen),
+                             [self = shared_from_this(), pSession](const error_code& ec, size_t) {
+                                 self->OnWrite(pSession, ec);
+                             });
+}
+
+void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec) {
+    pSession->bWriting = false;
+    if (pSession->queFrames.front()->pWaiter) {
+        pSession->queFrames.front()->pWaiter->Complete(ec ? NET_ERR_CONNECTION_LOST : NET_ERR_NONE);
+    }
+    pSession->queFrames.pop_front();
+    if (!IsCurrent(pSession)) {
+        DropQueuedFrames(*pSession);
+        return;
+    }
+    if (ec) {
+        Fail(NET_ERR_CONNECTION_LOST);
+        return;
+    }
+    if (!pSession->queFrames.empty()) DoWrite(pSession);
+}
+
+void CClientConnection::DropQueuedFrames(Session& session) {
+    // The frame being written stays until its write ends.
+    while (session.queFrames.size() > (session.bWriting ? 1u : 0u)) session.queFrames.pop_back();
+}
+
+void CClientConnection::Fail(int32_t iError) {
+    Abandon();
+    m_uOpenSessionId = 0;
+    m_eState = State::kWaitingRetry;
+    Deliver(NO_TYPE, iError);
+    if (m_bDestroyed || !m_stSettings.bAutoReconnect) return;
+    ScheduleRetry();
+}
+
+void CClientConnection::ScheduleRetry() {
+    Abandon();
+    m_eState = State::kWaitingRetry;
+    const uint64_t uStep = m_uStep;
+    m_timerRetry.expires_after(m_stSettings.reconnectInterval);
+    m_timerRetry.async_wait([self = shared_from_this(), uStep](const error_code& ec) {
+        self->OnRetryTimer(uStep, ec);
+    });
+}
+
+void CClientConnection::OnRetryTimer(uint64_t uStep, const error_code& ec) {
+    if (ec || uStep != m_uStep || m_bDestroyed) return;
+    m_eState = State::kProbing;
+    Deliver(RECONN_START);
+    // A Start from inside the callback is queued behind this, and restarts from the probe.
+    if (m_bDestroyed) return;
+    BeginSession(true);
+}
+
+void CClientConnection::DoDestroy() {
+    const State ePrevious = m_eState.exchange(State::kDestroyed);
+    if (ePrevious == State::kOpen && m_pSession) {
+        // The abandoned session finishes the close handshake on its own; its pending read then
+        // ends and is ignored. The close waits for a frame being written, which a peer that
+        // reads nothing holds up for good: past the handshake limit the socket is shut.
+        SessionPtr pSession = std::move(m_pSession);
+        ++m_uStep;
+        DropQueuedFrames(*pSession);
+        pSession->timerCloseDeadline.expires_after(m_stSettings.handshakeTimeout);
+        pSession->timerCloseDeadline.async_wait([pSession](const error_code& ec) {
+            if (!ec) beast::get_lowest_layer(pSession->ws).close();
+        });
+        pSession->ws.async_close(websocket::close_code::normal,
+                                 [pSession](const error_code&) { pSession->timerCloseDeadline.cancel(); });
+        return;
+    }
+    Abandon();
+}
+
+void CClientConnection::Abandon() {
+    ++m_uStep;
+    m_timerRetry.cancel();
+    if (!m_pSession) return;
+    SessionPtr pSession = std::move(m_pSession);
+    DropQueuedFrames(*pSession);
+    pSession->resolver.cancel();
+    error_code ec;
+    beast::get_lowest_layer(pSession->ws).socket().close(ec);
+}
+
+bool CClientConnection::IsCurrent(const SessionPtr& pSession) const {
+    return pSession == m_pSession && !m_bDestroyed;
+}
+
+void CClientConnection::Deliver(int32_t iType, int32_t iError, const char* pPayload, uint32_t uiLen) {
+    if (m_bDestroyed) return;
+    std::lock_guard<std::mutex> lock(m_mtxCallback);
+    if (m_bDestroyed) return;
+    NET_WEBSOCKETCLIENT_MSG stMsg{};
+    stMsg.iHandle = m_iHandle;
+    stMsg.iErrorCode = iError;
+    stMsg.uiPayloadLen = uiLen;
+    stMsg.iMsgType = iType;
+    stMsg.pPayload = pPayload;
+    const CClientConnection* pOuter = t_pDelivering;
+    t_pDelivering = this;
+    m_pfnCallback(m_iHandle, &stMsg, m_pUser);
+    t_pDelivering = pOuter;
+}
+
+}  // namespace detail
+}  // namespace skeinway

@@ -1,0 +1,149 @@
+#include "logical/DatabaseSession/UpgradeServerDBConn.h"
+
+#include "corvel/FileUtil.h"
+#include "foundation/PluginLog.h"
+#include "foundation/Singleton.h"
+#include "logical/DatabaseSession/UpgradeServerDBName.h"
+
+namespace Tamber {
+
+namespace {
+
+const char* const kLogModule = "zr";
+
+#define TAMBER_LOG_DB_ERROR(iCode, strMessage) \
+    TAMBER_LOG_FATAL(kLogModule, "data base error, error code: %d, error message: %s", (iCode), (strMessage).c_str())
+
+const char* const kSelectServers = "SELECT * FROM UpgradeServer";
+const char* const kInsertServer =
+    "INSERT INTO UpgradeServer (GUID, Name, LoginAddress, LoginPort, AutoAdded)VALUES (?, ?, ?, ?, ?) ";
+const char* const kUpdateServer =
+    "UPDATE UpgradeServer SET Name = ?, LoginAddress = ?, LoginPort = ?,AutoAdded = ? WHERE GUID = ? ";
+const char* const kDeleteServer = "DELETE FROM UpgradeServer WHERE (GUID = ?);";
+const char* const kSelectConfig = "SELECT * FROM Config";
+const char* const kDeleteConfig = "DELETE FROM Config";
+const char* const kInsertConfig = "INSERT INTO Config(LocalUpgradeServerBeRemoved) VALUES (?); ";
+
+int AsFlag(bool bValue) { return bValue ? 1 : 0; }
+
+}  // namespace
+
+CUpgradeServerDBConn::CUpgradeServerDBConn() {
+    const std::string strPath = Corvel::FileUtil::GetCurExeDirUtf8() + g_strUpgradeServerDBName;
+    try {
+        Open(strPath, true, "");
+    } catch (const Peltrix::CSQlite3Error& error) {
+        TAMBER_LOG_DB_ERROR(error.GetErrorCode(), error.GetErrorMessage());
+    }
+}
+
+CUpgradeServerDBConn::~CUpgradeServerDBConn() {}
+
+bool CUpgradeServerDBConn::Execute(const std::string& strSql) {
+    return Execute(strSql, std::vector<Peltrix::CSQLite3Param>());
+}
+
+bool CUpgradeServerDBConn::Execute(const std::string& strSql, Peltrix::CSQLite3Recordset& rRecordset) {
+    return Execute(strSql, std::vector<Peltrix::CSQLite3Param>(), rRecordset);
+}
+
+bool CUpgradeServerDBConn::Execute(const std::string& strSql,
+                                   const std::vector<Peltrix::CSQLite3Param>& vecParams) {
+    try {
+        return Peltrix::CSQLite3Conn::Execute(strSql, vecParams);
+    } catch (const Peltrix::CSQlite3Error& error) {
+        TAMBER_LOG_DB_ERROR(error.GetErrorCode(), error.GetErrorMessage());
+        return false;
+    }
+}
+
+bool CUpgradeServerDBConn::Execute(const std::string& strSql,
+                                   const std::vector<Peltrix::CSQLite3Param>& vecParams,
+                                   Peltrix::CSQLite3Recordset& rRecordset) {
+    try {
+        return Peltrix::CSQLite3Conn::Execute(strSql, vecParams, rRecordset);
+    } catch (const Peltrix::CSQlite3Error& error) {
+        TAMBER_LOG_DB_ERROR(error.GetErrorCode(), error.GetErrorMessage());
+        return false;
+    }
+}
+
+CUpgradeServerDBConn& CUpgradeServerDBConn::Instance() {
+    return Corvel::CSingleton<CUpgradeServerDBConn>::Instance();
+}
+
+void CUpgradeServerDBConn::LogTransactionError() {
+    TAMBER_LOG_DB_ERROR(GetLastErrorCode(), GetLastErrorMessage());
+}
+
+bool CUpgradeServerDBConn::BeginTransaction() {
+    CUpgradeServerDBConn& conn = Instance();
+    if (!conn.Begin()) {
+        conn.LogTransactionError();
+        return false;
+    }
+    return true;
+}
+
+bool CUpgradeServerDBConn::CommitTransaction() {
+    CUpgradeServerDBConn& conn = Instance();
+    if (conn.Commit()) {
+        return true;
+    }
+    conn.LogTransactionError();
+    // Left open, the transaction would swallow every later write of the process.
+    if (!conn.Rollback()) {
+        conn.LogTransactionError();
+    }
+    return false;
+}
+
+void CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
+    vecInfo.clear();
+    Peltrix::CSQLite3Recordset recordset;
+    Instance().Execute(kSelectServers, recordset);
+    while (!recordset.IsEOF()) {
+        UpgradeServerDBInfo stInfo;
+        UpgradeServerDBInfo::SetText(stInfo.GUID, recordset.GetString(0));
+        UpgradeServerDBInfo::SetText(stInfo.Name, recordset.GetString(1));
+        UpgradeServerDBInfo::SetText(stInfo.LoginAddress, recordset.GetString(2));
+        stInfo.LoginPort = static_cast<uint16_t>(recordset.GetInt(3));
+        stInfo.AutoAdded = recordset.GetInt(4) == 1;
+        vecInfo.push_back(stInfo);
+        recordset.Next();
+    }
+}
+
+void CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
+                                       std::string(stInfo.LoginAddress), stInfo.LoginPort,
+                                       AsFlag(stInfo.AutoAdded)});
+}
+
+void CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
+                                       stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
+                                       std::string(stInfo.GUID)});
+}
+
+void CUpgradeServerDBConn::DeleteUpgradeServer(const std::string& strGUID) {
+    Instance().Execute(kDeleteServer, {strGUID});
+}
+
+void CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bool& bRemoved) {
+    bRemoved = false;
+    Peltrix::CSQLite3Recordset recordset;
+    Instance().Execute(kSelectConfig, recordset);
+    while (!recordset.IsEOF()) {
+        bRemoved = recordset.GetInt(0) == 1;
+        recordset.Next();
+    }
+}
+
+void CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(const bool& bRemoved) {
+    CUpgradeServerDBConn& conn = Instance();
+    conn.Execute(kDeleteConfig);
+    conn.Execute(kInsertConfig, {AsFlag(bRemoved)});
+}
+
+}  // namespace Tamber

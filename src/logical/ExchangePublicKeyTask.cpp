@@ -1,0 +1,20 @@
+#include "logical/ExchangePublicKeyTask.h"
+
+#include "logical/UpgradeServer.h"
+
+namespace Tamber {
+namespace details {
+
+CExchangePublicKeyTask::CExchangePublicKeyTask(const Corvel::CScopedRefPtr<CUpgradeServer>& pUpgradeServer)
+    : m_pUpgradeServer(pUpgradeServer) {}
+
+CExchangePublicKeyTask::~CExchangePublicKeyTask() {}
+
+void CExchangePublicKeyTask::Run() {
+    if (m_pUpgradeServer && m_pUpgradeServer->IsAlive()) {
+        m_pUpgradeServer->RequestExchangePublicKey();
+    }
+}
+
+}  // namespace details
+}  // namespace Tamber

@@ -1,0 +1,165 @@
+// The device operations of CUpgradeServer, all on the work thread.
+#include <cstdlib>
+#include <cstring>
+
+#include "corvel/IdentifyUtil.h"
+#include "corvel/SleepUtil.h"
+#include "foundation/PluginLog.h"
+#include "foundation/Singleton.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "logical/NetworkComm/protocol/Base64.h"
+#include "logical/NetworkComm/protocol/CMessage.h"
+#include "logical/NetworkComm/protocol/DHAlgorithm.h"
+#include "logical/NetworkComm/protocol/ProtocolHelper.h"
+#include "logical/UpgradeServer.h"
+
+namespace Tamber {
+
+namespace {
+
+const char* const kLogModule = "Tamber";
+const int32_t kDataKeyCipherBufferSize = 256;
+const int32_t kTextCipherBufferSize = 1024;
+
+// The base64 of the cipher text; empty when the encoder fails.
+std::string ToBase64(const unsigned char* pbyData, int32_t iLength) {
+    char* pszEncoded = nullptr;
+    const int32_t iEncoded = base64_encode(pbyData, iLength, &pszEncoded);
+    std::string strEncoded;
+    if (iEncoded > 0 && pszEncoded != nullptr) {
+        strEncoded.assign(pszEncoded, static_cast<size_t>(iEncoded));
+    }
+    std::free(pszEncoded);
+    if (strEncoded.empty()) {
+        TAMBER_LOG_ERROR(kLogModule, "Failt to base64_encode.");
+    }
+    return strEncoded;
+}
+
+}  // namespace
+
+CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
+    KeySnapshot stSnapshot;
+    std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+    stSnapshot.eState = m_eKeyState;
+    stSnapshot.bRequestPending = m_bKeyRequestPending;
+    stSnapshot.strSecuSID = m_stKeyExchange.strSecuSID;
+    std::memcpy(stSnapshot.abyShareKey, m_stKeyExchange.abyShareKey, sizeof(stSnapshot.abyShareKey));
+    std::memcpy(stSnapshot.abyIV, m_stKeyExchange.abyIV, sizeof(stSnapshot.abyIV));
+    return stSnapshot;
+}
+
+bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
+    for (int iPolls = 0;; ++iPolls) {
+        if (m_pWebSocketClient == nullptr || !m_pWebSocketClient->IsConnected()) {
+            return false;
+        }
+        stSnapshot = TakeKeySnapshot();
+        if (stSnapshot.eState == kKeyAgreed) {
+            return true;
+        }
+        if (stSnapshot.eState == kKeyRefused || stSnapshot.eState == kKeyFailed) {
+            return false;
+        }
+        if (stSnapshot.bRequestPending) {
+            // The connection's key task is still queued behind this one: without the request
+            // sent from here no answer could come while this task holds the work thread.
+            RequestExchangePublicKey();
+        }
+        if (iPolls == kKeyWaitPolls) {
+            return false;
+        }
+        Corvel::SleepUtil::SleepMs(kKeyWaitPollMs);
+    }
+}
+
+void CUpgradeServer::DropDevices(size_t nDevices, const char* pszReason) {
+    if (nDevices == 0) {
+        return;
+    }
+    const std::string strName = GetName();
+    const std::string strAddress = GetAddress();
+    TAMBER_LOG_ERROR(kLogModule, "Failed to AddDevices to upgrade server [ %s ] (%s, %s:%u): %s. %zu devices dropped.",
+                     GetGUID().c_str(), strName.c_str(), strAddress.c_str(), static_cast<unsigned>(GetPort()),
+                     pszReason, nDevices);
+}
+
+std::string CUpgradeServer::GenerateDataKey() { return GenerateDataKey(TakeKeySnapshot()); }
+
+std::string CUpgradeServer::GenerateDataKey(const KeySnapshot& stSnapshot) {
+    std::memset(m_abyDataKey, 0, sizeof(m_abyDataKey));
+    if (!g_pDHAlgorithm ||
+        g_pDHAlgorithm->GenerateRandomBytes(m_abyDataKey, sizeof(m_abyDataKey)) != static_cast<int32_t>(sizeof(m_abyDataKey))) {
+        TAMBER_LOG_ERROR(kLogModule, "Failed to GenerateRandomBytes.");
+        return std::string();
+    }
+    m_AESAlgorithm.SetKeyAndIV(stSnapshot.abyIV, sizeof(stSnapshot.abyIV), stSnapshot.abyShareKey,
+                               sizeof(stSnapshot.abyShareKey));
+    unsigned char abyCipher[kDataKeyCipherBufferSize] = {0};
+    int32_t iCipherLength = 0;
+    if (m_AESAlgorithm.Encrypt(m_abyDataKey, sizeof(m_abyDataKey), abyCipher, sizeof(abyCipher), &iCipherLength) != 0) {
+        TAMBER_LOG_ERROR(kLogModule, "Failt to encrtpt datakey.");
+        return std::string();
+    }
+    return ToBase64(abyCipher, iCipherLength);
+}
+
+std::string CUpgradeServer::EncryptData(const std::string& strText) {
+    unsigned char abyIV[KeyExchangeContext::kKeyLength];
+    {
+        std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+        std::memcpy(abyIV, m_stKeyExchange.abyIV, sizeof(abyIV));
+    }
+    m_AESAlgorithm.SetKeyAndIV(abyIV, sizeof(abyIV), m_abyDataKey, sizeof(m_abyDataKey));
+    unsigned char abyCipher[kTextCipherBufferSize] = {0};
+    int32_t iCipherLength = 0;
+    // A text of kTextCipherBufferSize bytes or more does not fit once padded.
+    if (m_AESAlgorithm.Encrypt(reinterpret_cast<const unsigned char*>(strText.data()),
+                               static_cast<int32_t>(strText.size()), abyCipher, sizeof(abyCipher),
+                               &iCipherLength) != 0) {
+        TAMBER_LOG_ERROR(kLogModule, "Failt to encrtpt datakey.");
+        return std::string();
+    }
+    return ToBase64(abyCipher, iCipherLength);
+}
+
+void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    KeySnapshot stSnapshot;
+    if (!WaitForShareKey(stSnapshot)) {
+        DropDevices(vecDevices.size(), "no share key agreed on the current connection");
+        return;
+    }
+    const std::string strDataKey = GenerateDataKey(stSnapshot);
+    if (strDataKey.empty()) {
+        DropDevices(vecDevices.size(), "no data key");
+        return;
+    }
+    const std::string strTokenInput = stSnapshot.strSecuSID + strDataKey;
+    std::string strToken;
+    Corvel::IdentifyUtil::GetTokenValue(strTokenInput.data(), strTokenInput.size(), strToken);
+
+    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices);
+    for (orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
+        stDevice.stLoginInfo.strUserName = EncryptData(stDevice.stLoginInfo.strUserName);
+        stDevice.stLoginInfo.strPassword = EncryptData(stDevice.stLoginInfo.strPassword);
+    }
+    const std::vector<std::shared_ptr<CMessage>> vecRequests =
+        Corvel::CSingleton<CProtocolHelper>::Instance().BuildAddDevicesReqs(vecEncrypted, strToken, strDataKey,
+                                                                           stSnapshot.strSecuSID);
+    for (const std::shared_ptr<CMessage>& pRequest : vecRequests) {
+        SendRequest(pRequest);
+    }
+}
+
+void CUpgradeServer::DelDevices(const std::vector<std::string>& vecGuids) {
+    SendRequest(Corvel::CSingleton<CProtocolHelper>::Instance().BuildDelDevicesReq(vecGuids));
+}
+
+void CUpgradeServer::UpgradeDevices(const std::vector<orvanedesk::DevUpdateParam>& vecOrders) {
+    for (const std::shared_ptr<CMessage>& pRequest :
+         Corvel::CSingleton<CProtocolHelper>::Instance().BuildSetDevUpdateReqs(vecOrders)) {
+        SendRequest(pRequest);
+    }
+}
+
+}  // namespace Tamber

@@ -1,0 +1,217 @@
+#include "logical/UpgradeServerManager.h"
+
+#include <boost/thread/locks.hpp>
+#include <new>
+
+#include "corvel/Error.h"
+#include "corvel/GuidUtil.h"
+#include "corvel/MessageLoopForNotify.h"
+#include "foundation/PluginContext.h"
+#include "foundation/PluginWorkThread.h"
+#include "foundation/Singleton.h"
+#include "logical/DHHelperInitTask.h"
+#include "logical/DatabaseSession/UpgradeServerDBConn.h"
+#include "logical/DatabaseSession/UpgradeServerDBInfo.h"
+#include "logical/DestroyEntityTask.h"
+
+namespace Tamber {
+
+namespace {
+
+const char* const kLocalServerAddress = "127.0.0.1";
+
+CPluginContext& PluginContext() { return Corvel::CSingleton<CPluginContext>::Instance(); }
+
+}  // namespace
+
+CUpgradeServerManager::CUpgradeServerManager()
+    : Corvel::CObserverableWrap<CUpgradeServerManager, orvanedesk::IAbstractUpgradeServerManagerObserver>(this),
+      m_bInit(false) {}
+
+CUpgradeServerManager::~CUpgradeServerManager() {
+    RevokeAll();
+    ReleaseServers(m_mapUpgradeServer);
+}
+
+void CUpgradeServerManager::ReleaseServers(ServerMap& mapServers) {
+    for (auto& entry : mapServers) {
+        entry.second->StopClientEvents();
+    }
+    mapServers.clear();
+}
+
+void CUpgradeServerManager::Init() {
+    if (m_bInit.load()) {
+        return;
+    }
+    details::CDHHelperInitTask* pDHTask = new (std::nothrow) details::CDHHelperInitTask();
+    if (pDHTask != nullptr) {
+        Corvel::CSingleton<CPluginWorkThread>::Instance().PostTask(pDHTask);
+    }
+
+    std::vector<UpgradeServerDBInfo> vecRows;
+    CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
+    const uint16_t usLocalPort = PluginContext().GetLocalUpgradeServerPort();
+    for (UpgradeServerDBInfo& stRow : vecRows) {
+        if (stRow.AutoAdded && stRow.LoginPort != usLocalPort) {
+            stRow.LoginPort = usLocalPort;
+            CUpgradeServerDBConn::UpdateUpgradeServer(stRow);
+        }
+    }
+    bool bLocalServerRemoved = false;
+    CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bLocalServerRemoved);
+    const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
+
+    if (vecRows.empty()) {
+        if (!bLocalServerRemoved) {
+            orvanedesk::ServerInfo stLocal;
+            stLocal.strAddress = kLocalServerAddress;
+            stLocal.usPort = usLocalPort;
+            AddUpgradeServer(kLocalServerAddress, stLocal, true);
+        }
+    } else {
+        for (const UpgradeServerDBInfo& stRow : vecRows) {
+            orvanedesk::ServerInfo stServerInfo;
+            stServerInfo.strAddress = stRow.LoginAddress;
+            stServerInfo.usPort = stRow.LoginPort;
+            ServerRef pServer(new (std::nothrow) CUpgradeServer(stRow.GUID, stRow.Name, stServerInfo, stRow.AutoAdded, bEnabled));
+            if (!pServer) {
+                continue;
+            }
+            boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+            // A GUID stored twice keeps the first server.
+            m_mapUpgradeServer.emplace(pServer->GetGUID(), pServer);
+        }
+    }
+    m_bInit.store(true);
+}
+
+void CUpgradeServerManager::Uninit() {
+    if (!m_bInit.load()) {
+        return;
+    }
+    ServerMap mapServers;
+    {
+        boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+        mapServers.swap(m_mapUpgradeServer);
+    }
+    ReleaseServers(mapServers);
+    m_bInit.store(false);
+}
+
+CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const std::string& strName,
+                                                                         const orvanedesk::ServerInfo& stServerInfo,
+                                                                         bool bAutoAdded) {
+    if (static_cast<size_t>(GetUpgradeServerCount()) >= kMaxServers) {
+        Corvel::Error::SetLastError({0, 118});
+        return ServerRef();
+    }
+    if (IsAddressUsed(stServerInfo, std::string())) {
+        Corvel::Error::SetLastError({0, 108});
+        return ServerRef();
+    }
+    const std::string strGUID = Corvel::GuidUtil::CreateGuid();
+    UpgradeServerDBInfo stRow;
+    UpgradeServerDBInfo::SetText(stRow.GUID, strGUID);
+    UpgradeServerDBInfo::SetText(stRow.Name, strName);
+    UpgradeServerDBInfo::SetText(stRow.LoginAddress, stServerInfo.strAddress);
+    stRow.LoginPort = stServerInfo.usPort;
+    stRow.AutoAdded = bAutoAdded;
+    const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
+
+    CUpgradeServerDBConn::BeginTransaction();
+    CUpgradeServerDBConn::InsertUpgradeServer(stRow);
+    ServerRef pServer(new (std::nothrow) CUpgradeServer(strGUID, strName, stServerInfo, bAutoAdded, bEnabled));
+    if (!pServer) {
+        // No server, so no row either: it would come back at the next start.
+        CUpgradeServerDBConn::DeleteUpgradeServer(strGUID);
+        CUpgradeServerDBConn::CommitTransaction();
+        return ServerRef();
+    }
+    {
+        boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+        m_mapUpgradeServer.emplace(strGUID, pServer);
+    }
+    CUpgradeServerDBConn::CommitTransaction();
+    AsyncNotifyObservers(Param(orvanedesk::IAbstractUpgradeServerManagerObserver::ServerAdded, strGUID));
+    return pServer;
+}
+
+bool CUpgradeServerManager::DeleteUpgradeServer(const std::string& strGUID) {
+    CUpgradeServerDBConn::BeginTransaction();
+    bool bAutoAdded = false;
+    // Released after the lock: a server that goes with it must not be destroyed under the lock.
+    ServerRef pDeleted;
+    {
+        boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+        auto it = m_mapUpgradeServer.find(strGUID);
+        if (it == m_mapUpgradeServer.end()) {
+            Corvel::Error::SetLastError({0, 103});
+            lock.unlock();
+            CUpgradeServerDBConn::CommitTransaction();
+            return false;
+        }
+        pDeleted = it->second;
+        bAutoAdded = pDeleted->IsAutoAdded();
+        pDeleted->Disconnect();
+        CDestroyEntityTask* pTask = new (std::nothrow) CDestroyEntityTask(Corvel::CScopedRefPtr<CEntity>(pDeleted.get()));
+        if (pTask == nullptr) {
+            pDeleted->Invalidate();  // gone at once all the same
+        }
+        if (pTask == nullptr || !Corvel::CSingleton<Corvel::CMessageLoopForNotify>::Instance().PostDelayTask(pTask)) {
+            // Destroyed on this thread then, so no event of its client may be on its way to it.
+            pDeleted->StopClientEvents();
+        }
+        m_mapUpgradeServer.erase(it);
+    }
+    pDeleted = nullptr;
+
+    CUpgradeServerDBConn::DeleteUpgradeServer(strGUID);
+    if (bAutoAdded) {
+        CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+    }
+    AsyncNotifyObservers(Param(orvanedesk::IAbstractUpgradeServerManagerObserver::ServerDeleted, strGUID));
+    CUpgradeServerDBConn::CommitTransaction();
+    return true;
+}
+
+bool CUpgradeServerManager::IsAddressUsed(const orvanedesk::ServerInfo& stServerInfo, const std::string& strExceptGUID) {
+    boost::shared_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+    for (const auto& entry : m_mapUpgradeServer) {
+        if (entry.first != strExceptGUID && entry.second->GetAddress() == stServerInfo.strAddress &&
+            entry.second->GetPort() == stServerInfo.usPort) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CUpgradeServerManager::ServerRef CUpgradeServerManager::GetUpgradeServer(const std::string& strGUID) {
+    boost::shared_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+    auto it = m_mapUpgradeServer.find(strGUID);
+    return it != m_mapUpgradeServer.end() ? it->second : ServerRef();
+}
+
+bool CUpgradeServerManager::GetAllUpgradeServers(std::vector<ServerRef>& vecServers) {
+    vecServers.clear();
+    boost::shared_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+    vecServers.reserve(m_mapUpgradeServer.size());
+    for (const auto& entry : m_mapUpgradeServer) {
+        vecServers.push_back(entry.second);
+    }
+    return true;
+}
+
+int32_t CUpgradeServerManager::GetUpgradeServerCount() {
+    boost::shared_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
+    return static_cast<int32_t>(m_mapUpgradeServer.size());
+}
+
+bool CUpgradeServerManager::IsInit() const { return m_bInit.load(); }
+
+void CUpgradeServerManager::NotifyObservers(const Param& stParam) {
+    GetObserverList().NotifyCopy(&orvanedesk::IAbstractUpgradeServerManagerObserver::UpdateUpgradeServerManagerState,
+                                 stParam);
+}
+
+}  // namespace Tamber

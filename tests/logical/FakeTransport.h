@@ -1,0 +1,87 @@
+#pragma once
+
+// A scripted stand-in for the WebSocket transport library, linked into engine tests in place
+// of the real one: it records every created handle and every frame sent, and the test plays
+// the library's I/O thread by firing events on a handle from its own thread.
+//
+//   TamberTest::CFakeTransport& transport = TamberTest::CFakeTransport::Instance();
+//   server->Connect();
+//   const int32_t iHandle = transport.LastHandle();
+//   transport.Establish(iHandle);                       // the client's callback runs here
+//   ASSERT_TRUE(transport.WaitForFrames(iHandle, 1));   // the key request
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "skeinway/NetWebSocketClient.h"
+
+namespace TamberTest {
+
+class CFakeTransport {
+public:
+    static CFakeTransport& Instance();
+
+    // Forgets every handle and script (handles already given out stay unknown).
+    void Reset();
+
+    // The next Create fails with this library error code.
+    void FailNextCreate(int32_t iErrorCode);
+
+    // -1 when none was created yet.
+    int32_t LastHandle() const;
+    int CreatedCount() const;
+    std::string Url(int32_t iHandle) const;
+    int StartCount(int32_t iHandle) const;
+    bool IsDestroyed(int32_t iHandle) const;
+
+    // Frames sent on the handle, each exactly as handed to Send (the trailing zero included).
+    std::vector<std::string> Frames(int32_t iHandle) const;
+    // All frames of every handle, in sending order.
+    std::vector<std::string> AllFrames() const;
+    bool WaitForFrames(int32_t iHandle, size_t nFrames) const;
+
+    // Library events, delivered on the calling thread.
+    void Establish(int32_t iHandle);
+    void Lose(int32_t iHandle, int32_t iErrorCode = NET_ERR_CONNECTION_LOST);  // NO_TYPE
+    void Close(int32_t iHandle);                                              // CLOSE_MSG
+    void Text(int32_t iHandle, const std::string& strText);
+    void ReconnectSucceeded(int32_t iHandle);
+
+    // The library's side of the C operations.
+    int32_t Create(const NET_WEBSOCKETCLIENT_PARAM* pParam);
+    int32_t Start(int32_t iHandle);
+    int32_t Send(int32_t iHandle, const char* pData, uint32_t uiLen);
+    int32_t Destroy(int32_t iHandle);
+    static int32_t GetLastError();
+
+private:
+    struct Handle {
+        std::string strUrl;
+        NET_WEBSOCKETCLIENT_CALLBACK pfnCallback = nullptr;
+        void* pUser = nullptr;
+        int iStarts = 0;
+        bool bConnected = false;
+        bool bDestroyed = false;
+        int iCallbacksRunning = 0;
+        std::thread::id callbackThread;
+        std::vector<std::string> vecFrames;
+    };
+
+    CFakeTransport() = default;
+    void Fire(int32_t iHandle, int32_t iType, int32_t iErrorCode, const std::string& strPayload);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cv;
+    std::map<int32_t, Handle> m_mapHandles;
+    std::vector<std::string> m_vecAllFrames;
+    int32_t m_iNextHandle = 1;
+    int32_t m_iLastHandle = -1;
+    int32_t m_iFailNextCreate = 0;
+};
+
+}  // namespace TamberTest

@@ -1,0 +1,270 @@
+// A server's device lists, deletions and update orders, on the fake transport.
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "EngineTest.h"
+#include "corvel/IdentifyUtil.h"
+#include "corvel/SleepUtil.h"
+#include "foundation/PluginWorkThread.h"
+#include "foundation/Singleton.h"
+#include "logical/AddDevicesTask.h"
+#include "logical/DelDevicesTask.h"
+#include "logical/NetworkComm/protocol/AddDevicesReq.h"
+#include "logical/NetworkComm/protocol/DelDevicesReq.h"
+#include "logical/NetworkComm/protocol/SetDevUpdateReqs.h"
+#include "logical/UpgradeDevicesTask.h"
+#include "support/LogCapture.h"
+#include "support/LoopBlocker.h"
+#include "support/Wait.h"
+
+namespace TamberTest {
+namespace {
+
+using Observer = orvanedesk::IAbstractUpgradeServerObserver;
+using Level = Corvel::details::CLog::Level;
+
+Corvel::CMessageLoopBase& WorkThread() { return Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance(); }
+
+std::shared_ptr<Tamber::AddDevicesReq> AddRequestOf(const std::string& strFrame) {
+    std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(strFrame);
+    return pMessage ? std::dynamic_pointer_cast<Tamber::AddDevicesReq>(pMessage->GetMessage().Pack.Content) : nullptr;
+}
+
+class UpgradeServerDevicesTest : public CServerTest {
+public:
+    template <class Task, class List>
+    void Post(const List& vecList) {
+        ASSERT_TRUE(WorkThread().PostTask(new Task(m_pServer, vecList)));
+    }
+};
+
+TEST_F(UpgradeServerDevicesTest, DevicesGoInBatchesWithLoginsThatTheServerCanDecrypt) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(1001);
+    vecDevices[3].stLoginInfo.strUserName = std::string(16, 'u');
+    vecDevices[3].stLoginInfo.strPassword.clear();
+    vecDevices[4].stLoginInfo.strUserName = std::string(1024, 'x');  // too long to encrypt
+    vecDevices[5].stLoginInfo.strPassword = "p\xC3\xA4ss";
+    TamberTest::CLogCapture logs;
+    Post<Tamber::details::CAddDevicesTask>(vecDevices);
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 4));
+    ASSERT_TRUE(DrainWorkThread());
+
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    ASSERT_EQ(vecFrames.size(), 4u);  // the key request, then 500 + 500 + 1
+    std::vector<size_t> vecBatchSizes;
+    std::string strDataKeyText;
+    std::string strToken;
+    size_t nDevice = 0;
+    for (size_t i = 1; i < vecFrames.size(); ++i) {
+        std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[i]);
+        ASSERT_TRUE(pMessage);
+        const Tamber::Message& stMessage = pMessage->GetMessage();
+        EXPECT_EQ(stMessage.Command, "NOTIFY_DEVICE_ADD");
+        EXPECT_EQ(stMessage.SecuID, "SERVER-SECU-SID");
+        EXPECT_EQ(stMessage.DataRandomKey.size(), 44u);
+        if (i == 1) {
+            strDataKeyText = stMessage.DataRandomKey;
+            strToken = stMessage.Token;
+        }
+        EXPECT_EQ(stMessage.DataRandomKey, strDataKeyText);
+        EXPECT_EQ(stMessage.Token, strToken);
+        auto pRequest = std::dynamic_pointer_cast<Tamber::AddDevicesReq>(stMessage.Pack.Content);
+        ASSERT_TRUE(pRequest);
+        vecBatchSizes.push_back(pRequest->DeviceList.size());
+        const std::string strDataKey = m_peer.DecryptDataKey(stMessage.DataRandomKey);
+        ASSERT_EQ(strDataKey.size(), 16u);
+        for (const auto& pDevice : pRequest->DeviceList) {
+            const orvanedesk::AddDeviceParam& stGiven = vecDevices[nDevice++];
+            EXPECT_EQ(pDevice->Guid, stGiven.strGUID);
+            if (nDevice - 1 == 4) {
+                EXPECT_EQ(pDevice->UserName, "");
+                continue;
+            }
+            EXPECT_EQ(CFakeServerPeer::Decrypt(pDevice->UserName, strDataKey), stGiven.stLoginInfo.strUserName);
+            EXPECT_EQ(CFakeServerPeer::Decrypt(pDevice->Pwd, strDataKey), stGiven.stLoginInfo.strPassword);
+        }
+    }
+    EXPECT_EQ(vecBatchSizes, std::vector<size_t>({500, 500, 1}));
+    std::string strExpectedToken;
+    const std::string strTokenInput = "SERVER-SECU-SID" + strDataKeyText;
+    Corvel::IdentifyUtil::GetTokenValue(strTokenInput.data(), strTokenInput.size(), strExpectedToken);
+    EXPECT_EQ(strToken, strExpectedToken);
+
+    auto pFirst = AddRequestOf(vecFrames[1]);
+    EXPECT_EQ(pFirst->DeviceList[3]->UserName.size(), 44u);  // 16 bytes: two blocks
+    EXPECT_EQ(pFirst->DeviceList[3]->Pwd.size(), 24u);       // empty: one block
+    EXPECT_EQ(logs.Count(Level::kError, "Tamber", "Failt to encrtpt datakey."), 1u);
+
+    // A fresh data key for every list.
+    Post<Tamber::details::CAddDevicesTask>(MakeDevices(1));
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 5));
+    EXPECT_NE(CFakeServerPeer::Parse(m_transport.Frames(iHandle)[4])->GetMessage().DataRandomKey, strDataKeyText);
+}
+
+TEST_F(UpgradeServerDevicesTest, DeletionsAndOrdersAreBuiltAndSent) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    std::vector<orvanedesk::DevUpdateParam> vecOrders(101);
+    for (size_t i = 0; i < vecOrders.size(); ++i) {
+        vecOrders[i].strGUID = "DEV-" + std::to_string(i);
+        vecOrders[i].strUpdatePackagePath = "/pkg/" + std::to_string(i);
+    }
+    Post<Tamber::details::CDelDevicesTask>(std::vector<std::string>());
+    Post<Tamber::details::CUpgradeDevicesTask>(std::vector<orvanedesk::DevUpdateParam>());
+    Post<Tamber::details::CDelDevicesTask>(std::vector<std::string>(700, "DEV"));
+    Post<Tamber::details::CUpgradeDevicesTask>(vecOrders);
+    ASSERT_TRUE(DrainWorkThread());
+
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    ASSERT_EQ(vecFrames.size(), 4u);
+    auto pDeletions = std::dynamic_pointer_cast<Tamber::DelDevicesReq>(
+        CFakeServerPeer::Parse(vecFrames[1])->GetMessage().Pack.Content);
+    ASSERT_TRUE(pDeletions);
+    EXPECT_EQ(pDeletions->DeviceList.size(), 700u);
+    std::vector<size_t> vecOrderBatches;
+    for (size_t i = 2; i < 4; ++i) {
+        auto pOrders = std::dynamic_pointer_cast<Tamber::SetDevUpdateReqs>(
+            CFakeServerPeer::Parse(vecFrames[i])->GetMessage().Pack.Content);
+        ASSERT_TRUE(pOrders);
+        vecOrderBatches.push_back(pOrders->DevUpdateReqList.size());
+    }
+    EXPECT_EQ(vecOrderBatches, std::vector<size_t>({100, 1}));
+}
+
+// The connection came up just before the devices were posted: the key task is queued behind
+// the device task, which must not wait for an answer that could never come.
+TEST_F(UpgradeServerDevicesTest, KeyFrameGoesFirstWhenTheDevicesAreQueuedBeforeTheKeyTask) {
+    ASSERT_TRUE(m_pServer->Connect());
+    const int32_t iHandle = m_transport.LastHandle();
+    {
+        CLoopBlocker workBlocker(WorkThread());
+        {
+            CLoopBlocker notifyBlocker;
+            m_transport.Establish(iHandle);
+            Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        }
+        ASSERT_TRUE(m_events.WaitForType(Observer::Connected));
+    }
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 1));
+    EXPECT_EQ(CFakeServerPeer::CommandOf(m_transport.Frames(iHandle)[0]), "EXCHANGE_PUBLICKEY");
+    m_transport.Text(iHandle, m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[0]));
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 2));
+    ASSERT_TRUE(DrainWorkThread());
+
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    ASSERT_EQ(vecFrames.size(), 2u);  // the queued key task sent nothing more
+    auto pRequest = AddRequestOf(vecFrames[1]);
+    ASSERT_TRUE(pRequest);
+    ASSERT_EQ(pRequest->DeviceList.size(), 3u);
+    const std::string strDataKey = m_peer.DecryptDataKey(CFakeServerPeer::Parse(vecFrames[1])->GetMessage().DataRandomKey);
+    EXPECT_EQ(CFakeServerPeer::Decrypt(pRequest->DeviceList[2]->Pwd, strDataKey), std::string(kDevicePassword));
+}
+
+TEST_F(UpgradeServerDevicesTest, DevicesWaitForTheAnswerAndAreSentOnceItComes) {
+    const int32_t iHandle = ConnectUnanswered();
+    Post<Tamber::details::CAddDevicesTask>(MakeDevices(2));
+    // The task is waiting; a later task waits behind it.
+    Post<Tamber::details::CDelDevicesTask>(std::vector<std::string>({"DEV-X"}));
+    m_transport.Text(iHandle, m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[0]));
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 3));
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    EXPECT_EQ(CFakeServerPeer::CommandOf(vecFrames[1]), "NOTIFY_DEVICE_ADD");
+    EXPECT_EQ(CFakeServerPeer::CommandOf(vecFrames[2]), "NOTIFY_DEVICE_DEL");
+}
+
+// No login, and no list, leaves without a share key agreed on the current connection; and no
+// log line shows one.
+TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsLogged) {
+    struct Case {
+        const char* pszName;
+        std::function<void(UpgradeServerDevicesTest&)> arrange;  // before the devices are posted
+        std::function<void(UpgradeServerDevicesTest&, int32_t)> whileWaiting;
+    };
+    const auto answer = [](const std::string& strAnswer) {
+        return [strAnswer](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Text(iHandle, strAnswer); };
+    };
+    const std::vector<Case> vecCases = {
+        {"not connected", [](UpgradeServerDevicesTest&) {}, nullptr},
+        {"refused", nullptr, answer(CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 10004))},
+        {"failed key", nullptr, answer(CFakeServerPeer::UnusableKeyAnswer())},
+        {"other status", nullptr, answer(CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 1))},
+        {"connection lost", nullptr, [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Lose(iHandle); }},
+        {"closed after an agreement",
+         [](UpgradeServerDevicesTest& test) {
+             const int32_t iHandle = test.ConnectAndAgree(*test.m_pServer, test.m_peer, test.m_events);
+             test.m_transport.Close(iHandle);
+             ASSERT_TRUE(test.m_events.WaitForType(Observer::Disconnected));
+         },
+         nullptr},
+        {"reconnected after an agreement, no answer yet",
+         [](UpgradeServerDevicesTest& test) {
+             const int32_t iHandle = test.ConnectAndAgree(*test.m_pServer, test.m_peer, test.m_events);
+             test.m_transport.Lose(iHandle);
+             test.m_transport.Establish(iHandle);
+             ASSERT_TRUE(test.m_transport.WaitForFrames(iHandle, 2));
+         },
+         [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Lose(iHandle); }},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pServer->RemoveObserverSync(&m_events);
+        m_events.Clear();
+        m_transport.Reset();
+        m_pServer = MakeServer();
+        m_pServer->AddObserver(&m_events);
+        int32_t iHandle = -1;
+        if (testCase.arrange) {
+            testCase.arrange(*this);
+            iHandle = m_transport.LastHandle();
+        } else {
+            iHandle = ConnectUnanswered();
+        }
+        const size_t nFramesBefore = m_transport.Frames(iHandle).size();
+        TamberTest::CLogCapture logs;
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(7));
+        if (testCase.whileWaiting) {
+            testCase.whileWaiting(*this, iHandle);
+        }
+        // Far less than the 30 s of a full wait: the wait ends with the event.
+        ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "7 devices dropped", std::chrono::seconds(15)));
+        ASSERT_TRUE(DrainWorkThread());
+        EXPECT_EQ(m_transport.Frames(iHandle).size(), nFramesBefore);
+        for (const CLogCapture::Line& line : logs.Lines()) {
+            // The server's own texts are logged as received; they may hold the empty elements.
+            const bool bReceived = line.strText.rfind("IWebSocketClientObserver::TextMsg : [ ", 0) == 0;
+            const std::vector<const char*> vecSecrets =
+                bReceived ? std::vector<const char*>({"<UserName>", "<Pwd>", "<DataRandomKey>", kDeviceUser, kDevicePassword})
+                          : std::vector<const char*>({"UserName", "Pwd", "DataRandomKey", kDeviceUser, kDevicePassword});
+            for (const char* pszSecret : vecSecrets) {
+                EXPECT_EQ(line.strText.find(pszSecret), std::string::npos) << line.strText;
+            }
+        }
+        EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", "SERVER-GUID-1"));
+    }
+}
+
+TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPolls) {
+    const int32_t iHandle = ConnectUnanswered();
+    Corvel::SleepUtil::SetSpeedUp(50);  // 30 s become 0.6 s
+    TamberTest::CLogCapture logs;
+    Post<Tamber::details::CAddDevicesTask>(MakeDevices(2));
+    ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "2 devices dropped"));
+    EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+}
+
+TEST_F(UpgradeServerDevicesTest, TasksOfADeletedServerDoNothing) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    {
+        CLoopBlocker workBlocker(WorkThread());
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(1));
+        Post<Tamber::details::CDelDevicesTask>(std::vector<std::string>({"DEV"}));
+        Post<Tamber::details::CUpgradeDevicesTask>(std::vector<orvanedesk::DevUpdateParam>(1));
+        m_pServer->Invalidate();
+    }
+    ASSERT_TRUE(DrainWorkThread());
+    EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+}
+
+}  // namespace
+}  // namespace TamberTest

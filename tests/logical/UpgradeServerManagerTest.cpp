@@ -1,0 +1,422 @@
+// The manager with the plug-in database, and a server's modification, on the fake transport.
+#include <gtest/gtest.h>
+
+#include "EngineTest.h"
+#include "TestDatabase.h"
+#include "corvel/Error.h"
+#include "foundation/PluginContext.h"
+#include "foundation/PluginWorkThread.h"
+#include "foundation/Singleton.h"
+#include "logical/AddDevicesTask.h"
+#include "logical/DatabaseSession/UpgradeServerDBConn.h"
+#include "logical/UpgradeServerManager.h"
+#include "peltrix/SQLite3Conn.h"
+#include "support/LogCapture.h"
+#include "support/LoopBlocker.h"
+#include "support/Wait.h"
+
+namespace TamberTest {
+namespace {
+
+using Tamber::CUpgradeServerManager;
+using ManagerObserver = orvanedesk::IAbstractUpgradeServerManagerObserver;
+using Observer = orvanedesk::IAbstractUpgradeServerObserver;
+using Level = Corvel::details::CLog::Level;
+using Corvel::Error::ErrorCode;
+
+struct Row {
+    std::string strGUID;
+    std::string strName;
+    std::string strAddress;
+    int iPort;
+    int iAutoAdded;
+};
+
+std::vector<Row> StoredRows() {
+    Peltrix::CSQLite3Conn conn;
+    conn.Open(PluginDatabasePath(), false, "");
+    Peltrix::CSQLite3Recordset rs;
+    conn.Execute("SELECT GUID, Name, LoginAddress, LoginPort, AutoAdded FROM UpgradeServer ORDER BY rowid", rs);
+    std::vector<Row> vecRows;
+    for (; !rs.IsEOF(); rs.Next()) {
+        vecRows.push_back({rs.GetString(0), rs.GetString(1), rs.GetString(2), rs.GetInt(3), rs.GetInt(4)});
+    }
+    return vecRows;
+}
+
+void StoreRow(const Row& stRow) {
+    Peltrix::CSQLite3Conn conn;
+    conn.Open(PluginDatabasePath(), false, "");
+    conn.Execute("INSERT INTO UpgradeServer VALUES (?, ?, ?, ?, ?)",
+                 {stRow.strGUID, stRow.strName, stRow.strAddress, stRow.iPort, stRow.iAutoAdded});
+}
+
+bool StoredLocalServerRemoved() {
+    bool bRemoved = false;
+    Tamber::CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bRemoved);
+    return bRemoved;
+}
+
+orvanedesk::ServerInfo Address(const std::string& strAddress, uint16_t usPort) {
+    orvanedesk::ServerInfo stInfo;
+    stInfo.strAddress = strAddress;
+    stInfo.usPort = usPort;
+    return stInfo;
+}
+
+// Each test is one start of the plug-in; Restart() is the next start.
+class UpgradeServerManagerTest : public CEngineTest {
+protected:
+    void SetUp() override {
+        CEngineTest::SetUp();
+        std::string strReason;
+        ASSERT_TRUE(CheckPluginDatabase(&strReason)) << strReason;
+        ClearPluginDatabase();
+        Corvel::CSingleton<Tamber::CPluginContext>::Instance().SetHostInterface2(&m_config);
+        m_pManager->AddObserver(&m_managerEvents);
+    }
+
+    // A start of the plug-in. The work thread is started after Init, so that the group
+    // generation that Init posts is dropped: the fixture made the group once for the process.
+    void Init() {
+        WorkThread().Stop();
+        m_pManager->Init();
+        ASSERT_TRUE(WorkThread().Start());
+    }
+
+    static Corvel::CMessageLoopBase& WorkThread() { return Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance(); }
+    void TearDown() override {
+        DrainNotifyLoop();
+        m_pManager->RemoveObserverSync(&m_managerEvents);
+        m_pManager->Uninit();
+        Corvel::CSingleton<Tamber::CPluginContext>::Instance().Clear();
+        CEngineTest::TearDown();
+    }
+
+    void Restart() {
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_pManager->Uninit();
+        Init();
+    }
+
+    std::vector<ServerRef> Servers() {
+        std::vector<ServerRef> vecServers;
+        EXPECT_TRUE(m_pManager->GetAllUpgradeServers(vecServers));
+        return vecServers;
+    }
+
+    std::vector<int32_t> ManagerEventTypes() {
+        EXPECT_TRUE(DrainNotifyLoop());
+        std::vector<int32_t> vecTypes;
+        for (const auto& stEvent : m_managerEvents.Events()) {
+            vecTypes.push_back(stEvent.iType);
+        }
+        return vecTypes;
+    }
+
+    CFakeClientConfig m_config;
+    // The servers' own look-ups go to the singleton.
+    CUpgradeServerManager* const m_pManager = &Corvel::CSingleton<CUpgradeServerManager>::Instance();
+    CManagerEventRecorder m_managerEvents;
+};
+
+TEST_F(UpgradeServerManagerTest, FirstStartAddsTheLocalServerOnceAndConnectsNothing) {
+    Init();
+    m_pManager->Init();  // runs once
+    ASSERT_EQ(Servers().size(), 1u);
+    ServerRef pLocal = Servers()[0];
+    EXPECT_EQ(pLocal->GetName(), "127.0.0.1");
+    EXPECT_EQ(pLocal->GetAddress(), "127.0.0.1");
+    EXPECT_EQ(pLocal->GetPort(), 8090);
+    EXPECT_TRUE(pLocal->IsAutoAdded());
+    EXPECT_EQ(m_transport.CreatedCount(), 0);
+    const std::vector<Row> vecRows = StoredRows();
+    ASSERT_EQ(vecRows.size(), 1u);
+    EXPECT_EQ(vecRows[0].strGUID, pLocal->GetGUID());
+    EXPECT_EQ(vecRows[0].iPort, 8090);
+    EXPECT_EQ(vecRows[0].iAutoAdded, 1);
+    EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded}));
+    EXPECT_EQ(m_managerEvents.Events()[0].strGUID, pLocal->GetGUID());
+}
+
+TEST_F(UpgradeServerManagerTest, StartLoadsStoredRowsWithoutAnnouncingThem) {
+    struct Case {
+        const char* pszName;
+        std::vector<Row> vecRows;
+        bool bLocalRemoved;
+        bool bEnabled;
+        std::vector<Row> vecExpected;  // servers, by GUID order, and the rows stored afterwards
+    };
+    const std::vector<Case> vecCases = {
+        {"removed local server, empty table", {}, true, true, {}},
+        {"user rows only",
+         {{"B", "two", "10.0.0.2", 81, 0}, {"A", "one", "10.0.0.1", 80, 0}},
+         false, false,
+         {{"A", "one", "10.0.0.1", 80, 0}, {"B", "two", "10.0.0.2", 81, 0}}},
+        {"local port changed",
+         {{"A", "local", "127.0.0.1", 7000, 1}, {"B", "user", "10.0.0.2", 7000, 0}},
+         false, true,
+         {{"A", "local", "127.0.0.1", 8090, 1}, {"B", "user", "10.0.0.2", 7000, 0}}},
+        {"GUID stored twice", {{"A", "first", "10.0.0.1", 1, 0}, {"A", "second", "10.0.0.2", 2, 0}}, false, true,
+         {{"A", "first", "10.0.0.1", 1, 0}}},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pManager->Uninit();
+        ClearPluginDatabase();
+        for (const Row& stRow : testCase.vecRows) {
+            StoreRow(stRow);
+        }
+        Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(testCase.bLocalRemoved);
+        m_config.m_bEnabled = testCase.bEnabled;
+        Init();
+        const std::vector<ServerRef> vecServers = Servers();
+        ASSERT_EQ(vecServers.size(), testCase.vecExpected.size());
+        for (size_t i = 0; i < vecServers.size(); ++i) {
+            const Row& stExpected = testCase.vecExpected[i];
+            EXPECT_EQ(vecServers[i]->GetGUID(), stExpected.strGUID);
+            EXPECT_EQ(vecServers[i]->GetName(), stExpected.strName);
+            EXPECT_EQ(vecServers[i]->GetAddress(), stExpected.strAddress);
+            EXPECT_EQ(vecServers[i]->GetPort(), stExpected.iPort);
+            EXPECT_EQ(vecServers[i]->IsAutoAdded(), stExpected.iAutoAdded == 1);
+            EXPECT_EQ(vecServers[i]->IsEnabled(), testCase.bEnabled);
+        }
+        if (testCase.pszName == std::string("local port changed")) {
+            EXPECT_EQ(StoredRows()[0].iPort, 8090);
+            EXPECT_EQ(StoredRows()[1].iPort, 7000);
+        }
+        EXPECT_TRUE(ManagerEventTypes().empty());
+        EXPECT_EQ(m_transport.CreatedCount(), 0);
+    }
+}
+
+TEST_F(UpgradeServerManagerTest, AddRefusesAThirdServerAndAUsedAddress) {
+    Init();  // the local server 127.0.0.1:8090
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(m_pManager->AddUpgradeServer("same", Address("127.0.0.1", 8090), false));
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 108}));
+    // The same machine by another name is another address text.
+    ServerRef pSecond = m_pManager->AddUpgradeServer("by name", Address("localhost", 8090), false);
+    ASSERT_TRUE(pSecond);
+    EXPECT_FALSE(pSecond->IsAutoAdded());
+    EXPECT_FALSE(m_pManager->AddUpgradeServer("third", Address("10.0.0.3", 1), false));
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 118}));
+    // With two servers the count is tested first.
+    EXPECT_FALSE(m_pManager->AddUpgradeServer("same again", Address("127.0.0.1", 8090), false));
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 118}));
+    EXPECT_EQ(StoredRows().size(), 2u);
+    EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded, ManagerObserver::ServerAdded}));
+    EXPECT_EQ(m_transport.CreatedCount(), 0);
+}
+
+TEST_F(UpgradeServerManagerTest, LongNamesAreStoredCutWhileTheRunningServerKeepsThem) {
+    Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+    Init();
+    const std::string strLong = std::string(69, 'n') + "'";
+    ServerRef pServer = m_pManager->AddUpgradeServer(strLong, Address("10.0.0.1", 80), false);
+    ASSERT_TRUE(pServer);
+    EXPECT_EQ(pServer->GetName(), strLong);
+    EXPECT_EQ(StoredRows()[0].strName, std::string(64, 'n'));
+    const std::string strGUID = pServer->GetGUID();
+    pServer = nullptr;
+    Restart();
+    ASSERT_TRUE(m_pManager->GetUpgradeServer(strGUID));
+    EXPECT_EQ(m_pManager->GetUpgradeServer(strGUID)->GetName(), std::string(64, 'n'));
+}
+
+TEST_F(UpgradeServerManagerTest, DeleteRemovesTheServerAndRemembersTheLocalOne) {
+    Init();
+    const std::string strLocal = Servers()[0]->GetGUID();
+    ServerRef pUser = m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false);
+    ASSERT_TRUE(pUser);
+    const std::string strUser = pUser->GetGUID();
+
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID"));
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 103}));
+    EXPECT_EQ(Servers().size(), 2u);
+
+    EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strUser));
+    EXPECT_FALSE(pUser->IsAlive());
+    EXPECT_FALSE(m_pManager->GetUpgradeServer(strUser));
+    EXPECT_FALSE(StoredLocalServerRemoved());
+    EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strLocal));
+    EXPECT_TRUE(StoredLocalServerRemoved());
+    EXPECT_TRUE(StoredRows().empty());
+    EXPECT_TRUE(Servers().empty());
+    const std::vector<int32_t> vecTypes = ManagerEventTypes();
+    EXPECT_EQ(vecTypes, std::vector<int32_t>({ManagerObserver::ServerAdded, ManagerObserver::ServerAdded,
+                                              ManagerObserver::ServerDeleted, ManagerObserver::ServerDeleted}));
+    EXPECT_EQ(m_managerEvents.Events()[2].strGUID, strUser);
+
+    // The removed local server is not added again at the next start.
+    Restart();
+    EXPECT_TRUE(Servers().empty());
+}
+
+TEST_F(UpgradeServerManagerTest, GetAllReplacesTheVectorWithTheServersInGuidOrder) {
+    Init();
+    ASSERT_TRUE(m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false));
+    std::vector<ServerRef> vecServers(5);
+    EXPECT_TRUE(m_pManager->GetAllUpgradeServers(vecServers));
+    ASSERT_EQ(vecServers.size(), 2u);
+    EXPECT_LT(vecServers[0]->GetGUID(), vecServers[1]->GetGUID());
+    EXPECT_EQ(m_pManager->GetUpgradeServerCount(), 2);
+}
+
+TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnceTheTasksHoldingItHaveRun) {
+    Init();
+    ServerRef pServer = Servers()[0];
+    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+    {
+        CLoopBlocker workBlocker(WorkThread());
+        ASSERT_TRUE(WorkThread().PostTask(
+            new Tamber::details::CAddDevicesTask(pServer, MakeDevices(1))));
+        ASSERT_TRUE(m_pManager->DeleteUpgradeServer(pServer->GetGUID()));
+        pServer = nullptr;
+        // The destroy task runs again and again while the device task holds the server.
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_NE(pWeak.get(), nullptr);
+    }
+    ASSERT_TRUE(DrainWorkThread());
+    EXPECT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
+    EXPECT_EQ(m_transport.CreatedCount(), 0);
+}
+
+// After a rolled-back write the running plug-in goes on as if it had succeeded; the next start
+// shows what was stored.
+TEST_F(UpgradeServerManagerTest, RolledBackWritesShowAtTheNextStart) {
+    Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+    StoreRow({"KEPT-GUID", "kept", "10.0.0.9", 9, 0});
+    Init();
+    Peltrix::CSQLite3Conn reader;
+    reader.Open(PluginDatabasePath(), false, "");
+    Peltrix::CSQLite3Recordset rs;
+    TamberTest::CLogCapture logs;
+
+    // A reader holds the file while the add commits.
+    ASSERT_TRUE(reader.Begin());
+    reader.Execute("SELECT * FROM UpgradeServer", rs);
+    ServerRef pAdded = m_pManager->AddUpgradeServer("lost", Address("10.0.0.1", 80), false);
+    ASSERT_TRUE(reader.Commit());
+    ASSERT_TRUE(pAdded);
+    EXPECT_TRUE(m_pManager->GetUpgradeServer(pAdded->GetGUID()));
+    EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded}));
+    EXPECT_TRUE(logs.Contains(Level::kFatal, "zr", "data base error, error code: 5"));
+
+    // ... and while the delete commits.
+    ASSERT_TRUE(reader.Begin());
+    reader.Execute("SELECT * FROM UpgradeServer", rs);
+    EXPECT_TRUE(m_pManager->DeleteUpgradeServer("KEPT-GUID"));
+    ASSERT_TRUE(reader.Commit());
+    EXPECT_FALSE(m_pManager->GetUpgradeServer("KEPT-GUID"));
+
+    pAdded = nullptr;
+    Restart();
+    const std::vector<ServerRef> vecServers = Servers();
+    ASSERT_EQ(vecServers.size(), 1u);
+    EXPECT_EQ(vecServers[0]->GetGUID(), "KEPT-GUID");
+}
+
+TEST_F(UpgradeServerManagerTest, AFailedDeleteEndsItsTransaction) {
+    Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+    Init();
+    EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID"));
+    // Stored at once, not inside a transaction left open.
+    ASSERT_TRUE(m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false));
+    EXPECT_EQ(StoredRows().size(), 1u);
+}
+
+TEST_F(UpgradeServerManagerTest, UninitLetsNoQueuedEventReachAServer) {
+    Init();
+    ServerRef pServer = Servers()[0];
+    CServerEventRecorder events;
+    pServer->AddObserver(&events);
+    ASSERT_TRUE(pServer->Connect());
+    const int32_t iHandle = m_transport.LastHandle();
+    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+    pServer = nullptr;
+    {
+        CLoopBlocker blocker;
+        m_transport.Establish(iHandle);  // the client's event is queued for the server
+        m_pManager->Uninit();
+        EXPECT_EQ(pWeak.get(), nullptr);
+        EXPECT_TRUE(m_transport.IsDestroyed(iHandle));
+    }
+    ASSERT_TRUE(DrainNotifyLoop());
+    ASSERT_TRUE(DrainWorkThread());
+    EXPECT_TRUE(events.Events().empty());
+    EXPECT_EQ(m_transport.Frames(iHandle).size(), 0u);
+}
+
+TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
+    Init();
+    ServerRef pOther = m_pManager->AddUpgradeServer("other", Address("10.0.0.2", 82), false);
+    ServerRef pServer = Servers()[0]->GetGUID() == pOther->GetGUID() ? Servers()[1] : Servers()[0];
+    ASSERT_TRUE(pServer->Connect());
+    const std::string strGUID = pServer->GetGUID();
+
+    struct Case {
+        const char* pszName;
+        std::string strName;
+        orvanedesk::ServerInfo stInfo;
+        bool bExpected;
+        ErrorCode stError;
+        std::vector<int32_t> vecTypes;
+        Row stStored;  // the server's row afterwards
+    };
+    const std::vector<Case> vecCases = {
+        {"nothing differs", "127.0.0.1", Address("127.0.0.1", 8090), true, {0, 0}, {}, {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
+        {"new name, used address", "renamed", Address("10.0.0.2", 82), false, {0, 108}, {}, {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
+        {"port only", "127.0.0.1", Address("127.0.0.1", 8091), true, {0, 0}, {Observer::AddressChanged},
+         {strGUID, "127.0.0.1", "127.0.0.1", 8091, 1}},
+        {"name only", "Ann's", Address("127.0.0.1", 8091), true, {0, 0}, {Observer::NameChanged},
+         {strGUID, "Ann's", "127.0.0.1", 8091, 1}},
+        {"both", "both", Address("10.0.0.5", 85), true, {0, 0}, {Observer::AddressChanged, Observer::NameChanged},
+         {strGUID, "both", "10.0.0.5", 85, 1}},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        CServerEventRecorder events;
+        pServer->AddObserver(&events);
+        Corvel::Error::SetLastError({0, 0});
+        EXPECT_EQ(pServer->Modify(testCase.strName, testCase.stInfo), testCase.bExpected);
+        EXPECT_EQ(Corvel::Error::GetLastError(), testCase.stError);
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_EQ(events.Types(), testCase.vecTypes);
+        for (const Observer::Param& stParam : events.Events()) {
+            if (stParam.iType == Observer::AddressChanged) {
+                EXPECT_EQ(stParam.stServerInfo.strAddress, testCase.stInfo.strAddress);
+                EXPECT_EQ(stParam.stServerInfo.usPort, testCase.stInfo.usPort);
+            } else {
+                EXPECT_EQ(stParam.strName, testCase.strName);
+            }
+        }
+        pServer->RemoveObserverSync(&events);
+        EXPECT_EQ(pServer->GetName(), testCase.stStored.strName);
+        EXPECT_EQ(pServer->GetPort(), testCase.stStored.iPort);
+        bool bFound = false;
+        for (const Row& stRow : StoredRows()) {
+            if (stRow.strGUID == strGUID) {
+                bFound = true;
+                EXPECT_EQ(stRow.strName, testCase.stStored.strName);
+                EXPECT_EQ(stRow.strAddress, testCase.stStored.strAddress);
+                EXPECT_EQ(stRow.iPort, testCase.stStored.iPort);
+                EXPECT_EQ(stRow.iAutoAdded, 1);
+            }
+        }
+        EXPECT_TRUE(bFound);
+    }
+    // The connection is left alone.
+    EXPECT_EQ(m_transport.CreatedCount(), 1);
+    EXPECT_FALSE(m_transport.IsDestroyed(m_transport.LastHandle()));
+
+    ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+    EXPECT_FALSE(pServer->Modify("late", Address("10.0.0.7", 87)));
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    EXPECT_FALSE(pServer->Connect());
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+}
+
+}  // namespace
+}  // namespace TamberTest
