@@ -24,6 +24,10 @@ file(WRITE ${TAMBER_MODULE_EXPORTS} [=[
 };
 ]=])
 
+# The plug-in object and its Qt entry points (moc writes them from its metadata declaration).
+target_sources(tamber_code PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tamber.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tamber.cpp)
 
 add_library(Tamber MODULE ${TAMBER_MODULE_STUB})
 set_target_properties(Tamber PROPERTIES
