@@ -2,7 +2,7 @@
 # programs share: it runs the notification loop and gives the process a data folder.
 add_library(tamber_qtest_main STATIC QtTestMain.cpp)
 target_include_directories(tamber_qtest_main PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(tamber_qtest_main PUBLIC corvel Qt5::Test Qt5::Widgets)
+target_link_libraries(tamber_qtest_main PUBLIC corvel tamber_test_support Qt5::Test Qt5::Widgets)
 tamber_warnings(tamber_qtest_main)
 
 # Registers a Qt Test program of that main() with CTest, on the offscreen platform.
