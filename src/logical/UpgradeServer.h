@@ -82,6 +82,9 @@ public:
     std::string GenerateDataKey();
     // Work thread: the text encrypted under the last data key, as base64; empty on failure.
     std::string EncryptData(const std::string& strText);
+    // Work thread: a copy of the devices with each user name and password replaced by its
+    // EncryptData, in list order.
+    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
 
     // Notification loop.
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;

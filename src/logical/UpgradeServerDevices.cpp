@@ -111,7 +111,9 @@ std::string CUpgradeServer::EncryptData(const std::string& strText) {
         std::memcpy(abyIV, m_stKeyExchange.abyIV, sizeof(abyIV));
     }
     m_AESAlgorithm.SetKeyAndIV(abyIV, sizeof(abyIV), m_abyDataKey, sizeof(m_abyDataKey));
-    unsigned char abyCipher[kTextCipherBufferSize] = {0};
+    // Not zeroed first: only the cipher bytes that Encrypt writes are read, so clearing 1 KB for
+    // every user name and password bought nothing.
+    unsigned char abyCipher[kTextCipherBufferSize];
     int32_t iCipherLength = 0;
     // A text of kTextCipherBufferSize bytes or more does not fit once padded.
     if (m_AESAlgorithm.Encrypt(reinterpret_cast<const unsigned char*>(strText.data()),
@@ -121,6 +123,16 @@ std::string CUpgradeServer::EncryptData(const std::string& strText) {
         return std::string();
     }
     return ToBase64(abyCipher, iCipherLength);
+}
+
+std::vector<orvanedesk::AddDeviceParam> CUpgradeServer::EncryptLogins(
+    const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices);
+    for (orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
+        stDevice.stLoginInfo.strUserName = EncryptData(stDevice.stLoginInfo.strUserName);
+        stDevice.stLoginInfo.strPassword = EncryptData(stDevice.stLoginInfo.strPassword);
+    }
+    return vecEncrypted;
 }
 
 void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
@@ -138,16 +150,13 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
     std::string strToken;
     Corvel::IdentifyUtil::GetTokenValue(strTokenInput.data(), strTokenInput.size(), strToken);
 
-    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices);
-    for (orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
-        stDevice.stLoginInfo.strUserName = EncryptData(stDevice.stLoginInfo.strUserName);
-        stDevice.stLoginInfo.strPassword = EncryptData(stDevice.stLoginInfo.strPassword);
-    }
-    const std::vector<std::shared_ptr<CMessage>> vecRequests =
-        Corvel::CSingleton<CProtocolHelper>::Instance().BuildAddDevicesReqs(vecEncrypted, strToken, strDataKey,
-                                                                           stSnapshot.strSecuSID);
-    for (const std::shared_ptr<CMessage>& pRequest : vecRequests) {
+    std::vector<std::shared_ptr<CMessage>> vecRequests =
+        Corvel::CSingleton<CProtocolHelper>::Instance().BuildAddDevicesReqs(EncryptLogins(vecDevices), strToken,
+                                                                           strDataKey, stSnapshot.strSecuSID);
+    for (std::shared_ptr<CMessage>& pRequest : vecRequests) {
         SendRequest(pRequest);
+        // Sent: its records go now, and the next document is built in the room they leave.
+        pRequest.reset();
     }
 }
 

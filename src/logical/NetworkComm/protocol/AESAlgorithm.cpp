@@ -61,13 +61,13 @@ int32_t CAESAlgorithm::Encrypt(const unsigned char* pbyIn, int32_t iInLength, un
     if (!pCtx) {
         return -10;
     }
-    if (m_pCipher == nullptr || EVP_EncryptInit_ex(pCtx.get(), m_pCipher, nullptr, m_abyKey, m_abyIV) != 1) {
+    // ECB has no IV: handing one over would only make libcrypto look up its length.
+    const unsigned char* pbyIV = m_pCipher != nullptr && EVP_CIPHER_get_iv_length(m_pCipher) > 0 ? m_abyIV : nullptr;
+    if (m_pCipher == nullptr || EVP_EncryptInit_ex(pCtx.get(), m_pCipher, nullptr, m_abyKey, pbyIV) != 1) {
         return -9;
     }
-    // The padding can only be switched once the cipher is set.
-    if (EVP_CIPHER_CTX_set_padding(pCtx.get(), 1) != 1) {
-        return -10;
-    }
+    // A new context pads (PKCS#7) already; switching it on again costs a parameter round trip
+    // through the provider for every text.
     int iUpdateLength = 0;
     if (EVP_EncryptUpdate(pCtx.get(), pbyOut, &iUpdateLength, pbyIn, iInLength) != 1) {
         return -11;

@@ -18,7 +18,7 @@ public:
                         int32_t iKeyLength);
 
     // Encrypts iInLength bytes into pbyOut, which needs (iInLength / 16 + 1) * 16 bytes.
-    // 0, or: -15 a null pointer, -8 too small an output, -10 no cipher context or padding,
+    // 0, or: -15 a null pointer, -8 too small an output, -10 no cipher context,
     // -9 the cipher cannot be initialised (no cipher for this key length and mode),
     // -11 encrypting failed, -12 finishing the last block failed.
     int32_t Encrypt(const unsigned char* pbyIn, int32_t iInLength, unsigned char* pbyOut, int32_t iOutSize,

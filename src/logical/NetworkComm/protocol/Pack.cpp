@@ -19,7 +19,7 @@ void Pack::ParseXmlNode(xmlNodePtr pNode) {
 }
 
 xmlNodePtr Pack::BuildXmlNode() const {
-    xmlNodePtr pNode = xmlNewNode(nullptr, BAD_CAST "Pack");
+    xmlNodePtr pNode = ParseXmlHelper::details::NewElement("Pack");
     if (pNode != nullptr && Content) {
         xmlAddChild(pNode, Content->BuildXmlNode());
     }

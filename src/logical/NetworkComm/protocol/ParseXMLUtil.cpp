@@ -1,6 +1,7 @@
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 #include <cstdio>
+#include <libxml/dict.h>
 #include <libxml/xmlerror.h>
 #include <limits>
 
@@ -52,6 +53,23 @@ size_t ForbiddenLength(const unsigned char* p, size_t i, size_t nSize) {
     }
     return 0;
 }
+
+// Whether a dumped text may need the code-page conversion or the dropping below: true when it
+// holds a byte outside ASCII or a control character other than tab, line feed and carriage
+// return. Written without branches, so that the compiler can scan many bytes at once.
+bool NeedsConversion(const unsigned char* p, size_t nSize) {
+    unsigned char byHigh = 0;
+    unsigned char byControl = 0;
+    for (size_t i = 0; i < nSize; ++i) {
+        const unsigned char c = p[i];
+        byHigh |= c;
+        byControl |= static_cast<unsigned char>((c < 0x20) & (c != 0x09) & (c != 0x0A) & (c != 0x0D));
+    }
+    return (byHigh & 0x80) != 0 || byControl != 0;
+}
+
+// The document that TGenerateXmlDoc is building on this thread.
+thread_local xmlDocPtr t_pCurrentDoc = nullptr;
 
 // libxml2 writes forbidden code points raw, and then no reader can parse the document, so
 // they are dropped.
@@ -170,26 +188,53 @@ xmlNodePtr FirstChild(xmlNodePtr pElement) {
 
 namespace details {
 
-std::string DumpDocument(xmlNodePtr pRoot, const std::string& strVersion) {
+xmlNodePtr NewElement(const char* pszName) {
+    return xmlNewDocNode(t_pCurrentDoc, nullptr, BAD_CAST pszName, nullptr);
+}
+
+CDocumentWriter::CDocumentWriter() : m_pOuter(t_pCurrentDoc) {
     InitLibxmlOnce();
-    XmlDocHolder pDoc(xmlNewDoc(BAD_CAST "1.0"));
-    if (!pDoc || pRoot == nullptr) {
+    m_pDoc.reset(xmlNewDoc(BAD_CAST "1.0"));
+    if (m_pDoc) {
+        // Element names from a dictionary of the document's own: one copy of "Device" for all
+        // the devices, not one allocation per element.
+        m_pDoc->dict = xmlDictCreate();
+    }
+    t_pCurrentDoc = m_pDoc.get();
+}
+
+CDocumentWriter::~CDocumentWriter() {
+    t_pCurrentDoc = m_pOuter;
+}
+
+std::string CDocumentWriter::Dump(xmlNodePtr pRoot, const std::string& strVersion) {
+    t_pCurrentDoc = m_pOuter;
+    if (!m_pDoc || pRoot == nullptr) {
         xmlFreeNode(pRoot);
         return std::string();
     }
     if (!strVersion.empty()) {
         xmlNewProp(pRoot, BAD_CAST "version", BAD_CAST strVersion.c_str());
     }
-    xmlDocSetRootElement(pDoc.get(), pRoot);
+    xmlDocSetRootElement(m_pDoc.get(), pRoot);
     xmlChar* pBuffer = nullptr;
     int iSize = 0;
-    xmlDocDumpFormatMemoryEnc(pDoc.get(), &pBuffer, &iSize, "UTF-8", 1);
+    xmlDocDumpFormatMemoryEnc(m_pDoc.get(), &pBuffer, &iSize, "UTF-8", 1);
     if (pBuffer == nullptr) {
         return std::string();
     }
+    std::string strText;
+    if (!NeedsConversion(pBuffer, iSize > 0 ? static_cast<size_t>(iSize) : 0)) {
+        // Plain ASCII is the same text in every local code page and holds nothing to drop.
+        strText.reserve(static_cast<size_t>(iSize) + 1);
+        strText.assign(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(iSize));
+        strText.push_back('\0');
+        xmlFree(pBuffer);
+        return strText;
+    }
     // Element texts pass the dump as local code-page bytes; converting the whole text makes
     // them UTF-8 along with the markup.
-    std::string strText = AnsiToUtf8(reinterpret_cast<const char*>(pBuffer));
+    strText = AnsiToUtf8(reinterpret_cast<const char*>(pBuffer));
     xmlFree(pBuffer);
     if (strText.empty()) {
         return strText;

@@ -102,18 +102,29 @@ private:
     xmlNodePtr m_pCursor;
 };
 
-// Builds a record's element with one child per field, whatever its value: a text escaped
+namespace details {
+
+// A new element in the document that TGenerateXmlDoc is building on this thread, or in no
+// document elsewhere.
+xmlNodePtr NewElement(const char* pszName);
+
+}  // namespace details
+
+// Builds a record's element with one child per field, whatever its value: a text as it is
 // (an empty one gives an empty element), an integer in decimal, a nested record or list entry
 // as the element its own BuildXmlNode makes.
+//
+// A text goes in as a text node, which the dump escapes: the same document as the escaped
+// text given to xmlNewChild, without libxml2 parsing every text back for entity references.
 class CFieldWriter {
 public:
-    explicit CFieldWriter(const char* pszElement) : m_pNode(xmlNewNode(nullptr, BAD_CAST pszElement)) {}
+    explicit CFieldWriter(const char* pszElement) : m_pNode(details::NewElement(pszElement)) {}
 
     void Text(const char* pszName, const std::string& strField) {
-        xmlNewChild(m_pNode, nullptr, BAD_CAST pszName, BAD_CAST EscapeXmlText(strField).c_str());
+        xmlNewTextChild(m_pNode, nullptr, BAD_CAST pszName, strField.empty() ? nullptr : BAD_CAST strField.c_str());
     }
     void Int(const char* pszName, int32_t iField) {
-        xmlNewChild(m_pNode, nullptr, BAD_CAST pszName, BAD_CAST ToString<int32_t>(iField).c_str());
+        xmlNewTextChild(m_pNode, nullptr, BAD_CAST pszName, BAD_CAST ToString<int32_t>(iField).c_str());
     }
     template <class Record>
     void Nested(const char* /*pszName*/, const Record& record) {
@@ -162,9 +173,24 @@ struct XmlDocDeleter {
 };
 using XmlDocHolder = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
-// Makes the document around the root (which it takes over) and gives its UTF-8 text with the
-// terminating zero byte; empty when no document can be made.
-std::string DumpDocument(xmlNodePtr pRoot, const std::string& strVersion);
+// The document of one TGenerateXmlDoc: made first and current on this thread while the record
+// builds its elements, so that they are made inside it (a tree made outside is walked once
+// more when it becomes the root).
+class CDocumentWriter {
+public:
+    CDocumentWriter();
+    ~CDocumentWriter();
+    CDocumentWriter(const CDocumentWriter&) = delete;
+    CDocumentWriter& operator=(const CDocumentWriter&) = delete;
+
+    // Makes pRoot (which it takes over) the root and gives the document's UTF-8 text with the
+    // terminating zero byte; empty when no document or root was made.
+    std::string Dump(xmlNodePtr pRoot, const std::string& strVersion);
+
+private:
+    XmlDocHolder m_pDoc;
+    xmlDocPtr m_pOuter;
+};
 
 // Parses a zero-terminated text with libxml2's default options, without network access and
 // without libxml2 printing to standard error. Clears libxml2's last error first.
@@ -180,7 +206,8 @@ std::string DescribeLastXmlError();
 // strVersion is not empty. The text is UTF-8 and ends with one zero byte counted in its length.
 template <class T>
 std::string TGenerateXmlDoc(const T& record, const std::string& strVersion) {
-    return details::DumpDocument(record.BuildXmlNode(), strVersion);
+    details::CDocumentWriter writer;
+    return writer.Dump(record.BuildXmlNode(), strVersion);
 }
 
 // Fills the record from the document's root element when it is named strRootName. False for an

@@ -71,32 +71,34 @@ std::shared_ptr<CMessage> MakeRequest(MessageCommand eCommand, const std::string
     return std::make_shared<CMessage>(stCodes, stMessage);
 }
 
-std::shared_ptr<AddDevicesReq::Device> MakeDevice(const orvanedesk::AddDeviceParam& stDevice) {
+// The records take the texts of the batch's own copy, which is not used again.
+std::shared_ptr<AddDevicesReq::Device> MakeDevice(orvanedesk::AddDeviceParam& stDevice) {
     std::shared_ptr<AddDevicesReq::Device> pDevice = std::make_shared<AddDevicesReq::Device>();
-    pDevice->Name = stDevice.strName;
-    pDevice->Guid = stDevice.strGUID;
-    pDevice->UserName = stDevice.stLoginInfo.strUserName;
-    pDevice->Pwd = stDevice.stLoginInfo.strPassword;
+    pDevice->Name = std::move(stDevice.strName);
+    pDevice->Guid = std::move(stDevice.strGUID);
+    pDevice->UserName = std::move(stDevice.stLoginInfo.strUserName);
+    pDevice->Pwd = std::move(stDevice.stLoginInfo.strPassword);
     std::shared_ptr<Network> pNetwork = std::make_shared<Network>();
-    pNetwork->Ip = stDevice.stLoginInfo.strAddress;
+    pNetwork->Ip = std::move(stDevice.stLoginInfo.strAddress);
     pNetwork->Port = static_cast<int32_t>(stDevice.stLoginInfo.usPort);
-    pDevice->Networks.NetworkList.push_back(pNetwork);
+    pDevice->Networks.NetworkList.push_back(std::move(pNetwork));
     return pDevice;
 }
 
-std::shared_ptr<DevUpdateReq> MakeOrder(const orvanedesk::DevUpdateParam& stOrder) {
+std::shared_ptr<DevUpdateReq> MakeOrder(orvanedesk::DevUpdateParam& stOrder) {
     std::shared_ptr<DevUpdateReq> pOrder = std::make_shared<DevUpdateReq>();
-    pOrder->Name = stOrder.strName;
-    pOrder->Guid = stOrder.strGUID;
-    pOrder->UpdatePackageName = stOrder.strUpdatePackageName;
-    pOrder->UpdatePackagPath = stOrder.strUpdatePackagePath;
+    pOrder->Name = std::move(stOrder.strName);
+    pOrder->Guid = std::move(stOrder.strGUID);
+    pOrder->UpdatePackageName = std::move(stOrder.strUpdatePackageName);
+    pOrder->UpdatePackagPath = std::move(stOrder.strUpdatePackagePath);
     pOrder->StateFeedBack = stOrder.iStateFeedBack;
     return pOrder;
 }
 
-// One request per batch; fMakeRequest turns a batch into its request.
+// One request per batch; fMakeRequest turns a batch into its request and may empty it. The
+// entries move from the list through the batches into the records, so that no text is copied.
 template <class Entry, class MakeRequestFn>
-std::vector<std::shared_ptr<CMessage>> BuildBatches(const std::vector<Entry>& vecEntries, int32_t iBatchSize,
+std::vector<std::shared_ptr<CMessage>> BuildBatches(std::vector<Entry>&& vecEntries, int32_t iBatchSize,
                                                     MakeRequestFn fMakeRequest) {
     std::vector<std::shared_ptr<CMessage>> vecRequests;
     if (vecEntries.empty()) {
@@ -104,11 +106,11 @@ std::vector<std::shared_ptr<CMessage>> BuildBatches(const std::vector<Entry>& ve
     }
     CBatchSplitter<Entry> splitter;
     splitter.SetBatchSize(iBatchSize);
-    splitter.Reset(vecEntries);
+    splitter.Reset(std::move(vecEntries));
     vecRequests.reserve(static_cast<size_t>(splitter.GetBatchCount()));
     for (int32_t i = 0; i < splitter.GetBatchCount(); ++i) {
         std::vector<Entry> vecBatch;
-        splitter.GetBatch(i, vecBatch);
+        splitter.TakeBatch(i, vecBatch);
         vecRequests.push_back(fMakeRequest(vecBatch));
     }
     return vecRequests;
@@ -212,11 +214,17 @@ std::shared_ptr<CMessage> CProtocolHelper::BuildExchangePublicKeyReq(const DHSha
 std::vector<std::shared_ptr<CMessage>> CProtocolHelper::BuildAddDevicesReqs(
     const std::vector<orvanedesk::AddDeviceParam>& vecDevices, const std::string& strToken,
     const std::string& strDataKey, const std::string& strSecuID) const {
-    return BuildBatches(vecDevices, kAddDevicesBatchSize,
-                        [&](const std::vector<orvanedesk::AddDeviceParam>& vecBatch) {
+    return BuildAddDevicesReqs(std::vector<orvanedesk::AddDeviceParam>(vecDevices), strToken, strDataKey, strSecuID);
+}
+
+std::vector<std::shared_ptr<CMessage>> CProtocolHelper::BuildAddDevicesReqs(
+    std::vector<orvanedesk::AddDeviceParam>&& vecDevices, const std::string& strToken, const std::string& strDataKey,
+    const std::string& strSecuID) const {
+    return BuildBatches(std::move(vecDevices), kAddDevicesBatchSize,
+                        [&](std::vector<orvanedesk::AddDeviceParam>& vecBatch) {
                             std::shared_ptr<AddDevicesReq> pRequest = std::make_shared<AddDevicesReq>();
                             pRequest->DeviceList.reserve(vecBatch.size());
-                            for (const orvanedesk::AddDeviceParam& stDevice : vecBatch) {
+                            for (orvanedesk::AddDeviceParam& stDevice : vecBatch) {
                                 pRequest->DeviceList.push_back(MakeDevice(stDevice));
                             }
                             return MakeRequest(kCommandNotifyDeviceAdd, strToken, pRequest, strDataKey, strSecuID);
@@ -239,14 +247,15 @@ std::shared_ptr<CMessage> CProtocolHelper::BuildDelDevicesReq(const std::vector<
 
 std::vector<std::shared_ptr<CMessage>> CProtocolHelper::BuildSetDevUpdateReqs(
     const std::vector<orvanedesk::DevUpdateParam>& vecOrders) const {
-    return BuildBatches(vecOrders, kDevUpdateBatchSize, [](const std::vector<orvanedesk::DevUpdateParam>& vecBatch) {
-        std::shared_ptr<SetDevUpdateReqs> pRequest = std::make_shared<SetDevUpdateReqs>();
-        pRequest->DevUpdateReqList.reserve(vecBatch.size());
-        for (const orvanedesk::DevUpdateParam& stOrder : vecBatch) {
-            pRequest->DevUpdateReqList.push_back(MakeOrder(stOrder));
-        }
-        return MakeRequest(kCommandSetDeviceUpdate, ComputeToken(), pRequest);
-    });
+    return BuildBatches(std::vector<orvanedesk::DevUpdateParam>(vecOrders), kDevUpdateBatchSize,
+                        [](std::vector<orvanedesk::DevUpdateParam>& vecBatch) {
+                            std::shared_ptr<SetDevUpdateReqs> pRequest = std::make_shared<SetDevUpdateReqs>();
+                            pRequest->DevUpdateReqList.reserve(vecBatch.size());
+                            for (orvanedesk::DevUpdateParam& stOrder : vecBatch) {
+                                pRequest->DevUpdateReqList.push_back(MakeOrder(stOrder));
+                            }
+                            return MakeRequest(kCommandSetDeviceUpdate, ComputeToken(), pRequest);
+                        });
 }
 
 MessageMetaCode CProtocolHelper::ParseMessageMeta(const std::string& strText) const {

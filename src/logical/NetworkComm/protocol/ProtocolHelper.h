@@ -31,6 +31,11 @@ public:
     std::vector<std::shared_ptr<CMessage>> BuildAddDevicesReqs(
         const std::vector<orvanedesk::AddDeviceParam>& vecDevices, const std::string& strToken,
         const std::string& strDataKey, const std::string& strSecuID) const;
+    // The same, taking the devices' texts over instead of copying them.
+    std::vector<std::shared_ptr<CMessage>> BuildAddDevicesReqs(std::vector<orvanedesk::AddDeviceParam>&& vecDevices,
+                                                               const std::string& strToken,
+                                                               const std::string& strDataKey,
+                                                               const std::string& strSecuID) const;
 
     // One "NOTIFY_DEVICE_DEL" request for all the GUIDs; null for an empty list.
     std::shared_ptr<CMessage> BuildDelDevicesReq(const std::vector<std::string>& vecGuids) const;

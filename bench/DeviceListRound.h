@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "LoopbackServer.h"
+
+namespace TamberBench {
+
+// One sending of the 10,000 devices to the loopback server, from its start (the object's
+// construction) until their documents have arrived: what arrived, and the CPU time that every
+// thread of the process spent meanwhile.
+class CDeviceListRound {
+public:
+    explicit CDeviceListRound(const CLoopbackServer& server);
+
+    // Waits until the round's 20 documents have arrived; false after 30 s.
+    bool WaitForDocuments() const;
+    // The bytes received since the start.
+    size_t Bytes() const;
+    // The process's CPU time since the start, in milliseconds.
+    double CpuMs() const;
+
+private:
+    static double ProcessCpuMs();
+
+    const CLoopbackServer& m_server;
+    const size_t m_nMessages;
+    const size_t m_nBytes;
+    const double m_dCpuMs;
+};
+
+}  // namespace TamberBench

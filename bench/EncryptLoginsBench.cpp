@@ -1,0 +1,57 @@
+// Benchmark 3: encrypting the logins of 10,000 devices as AddDevices does (a fresh data key
+// under the share key, then every user name and password under the data key, as base64 in a
+// copy of the list), against the same 20,001 AES-128-ECB encryptions with libcrypto alone.
+#include <benchmark/benchmark.h>
+
+#include "BenchContext.h"
+#include "EvpLoginEncryptor.h"
+#include "foundation/ScopedRefPtr.h"
+#include "logical/UpgradeServer.h"
+
+namespace TamberBench {
+
+namespace {
+
+void EncryptPlugin(benchmark::State& state) {
+    // A server of its own, never connected: its data key and cipher belong to this thread.
+    orvanedesk::ServerInfo stInfo;
+    stInfo.strAddress = "127.0.0.1";
+    stInfo.usPort = 9;
+    const Corvel::CScopedRefPtr<Tamber::CUpgradeServer> pServer(
+        new Tamber::CUpgradeServer("ENCRYPT-BENCH", "encrypt bench", stInfo, false, true));
+    const std::vector<orvanedesk::AddDeviceParam>& vecDevices = CBenchContext::Instance().Devices();
+    size_t nEncrypted = 0;
+    for (auto _ : state) {
+        const std::string strDataKey = pServer->GenerateDataKey();
+        const std::vector<orvanedesk::AddDeviceParam> vecEncrypted = pServer->EncryptLogins(vecDevices);
+        nEncrypted = strDataKey.empty() ? 0 : 1;
+        for (const orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
+            nEncrypted += (stDevice.stLoginInfo.strUserName.empty() ? 0 : 1) +
+                          (stDevice.stLoginInfo.strPassword.empty() ? 0 : 1);
+        }
+        benchmark::DoNotOptimize(nEncrypted);
+    }
+    state.counters["encryptions"] = static_cast<double>(nEncrypted);
+}
+
+void EncryptBaseline(benchmark::State& state) {
+    const std::vector<orvanedesk::AddDeviceParam>& vecDevices = CBenchContext::Instance().Devices();
+    const unsigned char abyShareKey[16] = {7, 1, 4, 2};
+    size_t nEncrypted = 0;
+    for (auto _ : state) {
+        const CEvpLoginEncryptor::Result stResult = CEvpLoginEncryptor::Encrypt(abyShareKey, vecDevices);
+        nEncrypted = stResult.strDataKey.empty() ? 0 : 1;
+        for (const std::string& strLogin : stResult.vecLogins) {
+            nEncrypted += strLogin.empty() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(nEncrypted);
+    }
+    state.counters["encryptions"] = static_cast<double>(nEncrypted);
+}
+
+BENCHMARK(EncryptPlugin)->Name("3_encrypt_logins/plugin")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EncryptBaseline)->Name("3_encrypt_logins/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+}  // namespace TamberBench
