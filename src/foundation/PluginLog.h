@@ -20,5 +20,6 @@
     } while (0)
 
 #define TAMBER_LOG_INFO(module, ...) TAMBER_LOG_AT(Info, module, __VA_ARGS__)
+#define TAMBER_LOG_WARN(module, ...) TAMBER_LOG_AT(Warn, module, __VA_ARGS__)
 #define TAMBER_LOG_ERROR(module, ...) TAMBER_LOG_AT(Error, module, __VA_ARGS__)
 #define TAMBER_LOG_FATAL(module, ...) TAMBER_LOG_AT(Fatal, module, __VA_ARGS__)

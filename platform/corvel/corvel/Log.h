@@ -14,7 +14,7 @@ namespace details {
 // standard error when CORVEL_LOG_STDERR=1; CORVEL_LOG_OFF=1 sends them nowhere.
 class CORVEL_API CLog {
 public:
-    enum Level { kInfo, kError, kFatal };
+    enum Level { kInfo, kWarn, kError, kFatal };
 
     struct Line {
         Level eLevel;
@@ -29,6 +29,7 @@ public:
     CLog& operator=(const CLog&) = delete;
 
     void Info(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location);
+    void Warn(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location);
     void Error(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location);
     void Fatal(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location);
 

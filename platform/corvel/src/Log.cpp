@@ -71,6 +71,7 @@ struct CLog::Impl {
             pHierarchy->setConfigured(true);
             // Made now, so that they outlive a close of the output at exit.
             log4cxx::Level::getInfo();
+            log4cxx::Level::getWarn();
             log4cxx::Level::getError();
             log4cxx::Level::getFatal();
             bOutput = true;
@@ -105,6 +106,10 @@ void CLog::CloseOutput() { m_pImpl->ShutDown(); }
 
 void CLog::Info(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location) {
     Write(kInfo, pszModule, pszMessage, location);
+}
+
+void CLog::Warn(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location) {
+    Write(kWarn, pszModule, pszMessage, location);
 }
 
 void CLog::Error(const char* pszModule, const char* pszMessage, const log4cxx::spi::LocationInfo& location) {
@@ -144,6 +149,7 @@ void CLog::Write(Level eLevel, const char* pszModule, const char* pszMessage,
         log4cxx::LoggerPtr pLogger =
             pszSafeModule[0] != '\0' ? m_pImpl->pHierarchy->getLogger(pszSafeModule) : m_pImpl->pHierarchy->getRootLogger();
         const log4cxx::LevelPtr pLevel = eLevel == kInfo    ? log4cxx::Level::getInfo()
+                                         : eLevel == kWarn  ? log4cxx::Level::getWarn()
                                          : eLevel == kError ? log4cxx::Level::getError()
                                                             : log4cxx::Level::getFatal();
         pLogger->forcedLog(pLevel, std::string(pszSafeMessage), location);

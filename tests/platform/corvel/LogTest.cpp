@@ -18,20 +18,22 @@ CLog& Logger() { return Corvel::CSingleton<CLog>::Instance(); }
 TEST(Log, CaptureSeesLevelModuleAndText) {
     TamberTest::CLogCapture logs;
     Logger().Info("mrb", "connected", LOG4CXX_LOCATION);
+    Logger().Warn("mrb", "handshake failed", LOG4CXX_LOCATION);
     Logger().Error("Tamber", "key failed", LOG4CXX_LOCATION);
     Logger().Fatal("zr", "no database", LOG4CXX_LOCATION);
     Logger().Info(nullptr, nullptr, LOG4CXX_LOCATION);
 
     const std::vector<CLog::Line> vecLines = logs.Lines();
-    ASSERT_EQ(vecLines.size(), 4u);
+    ASSERT_EQ(vecLines.size(), 5u);
     EXPECT_EQ(vecLines[0].eLevel, CLog::kInfo);
     EXPECT_EQ(vecLines[0].strModule, "mrb");
     EXPECT_EQ(vecLines[0].strText, "connected");
+    EXPECT_EQ(vecLines[1].eLevel, CLog::kWarn);
     EXPECT_TRUE(logs.Contains(CLog::kError, "Tamber", "key"));
     EXPECT_TRUE(logs.Contains(CLog::kFatal, "zr", "no database"));
     EXPECT_FALSE(logs.Contains(CLog::kInfo, "zr"));
-    EXPECT_EQ(vecLines[3].strModule, "");
-    EXPECT_EQ(vecLines[3].strText, "");
+    EXPECT_EQ(vecLines[4].strModule, "");
+    EXPECT_EQ(vecLines[4].strText, "");
 }
 
 TEST(Log, CaptureEndsWithItsOwner) {
