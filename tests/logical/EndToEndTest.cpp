@@ -10,6 +10,7 @@
 #include "EngineTestSupport.h"
 #include "ReferenceServer.h"
 #include "TestDatabase.h"
+#include "corvel/CodePage.h"
 #include "corvel/Error.h"
 #include "foundation/PluginContext.h"
 #include "foundation/PluginWorkThread.h"
@@ -176,6 +177,47 @@ TEST_F(EndToEndTest, RefusedExchangeSendsNoLogin) {
     EXPECT_EQ(counts.value("refusals").toInt(), 1);
     EXPECT_EQ(counts.value("addRequests").toInt(), 0);
     EXPECT_EQ(counts.value("frames").toInt(), 1);  // the key request only
+    ExpectNoDeviations(m_reference);
+}
+
+// A device name that does not convert travels with a replacement in it, and its request with
+// every other device, in the default UTF-8 code page and in a narrow one.
+TEST_F(EndToEndTest, UnconvertibleNameArrivesReplacedWithTheWholeList) {
+    struct Case {
+        const char* pszCodePage;
+        const char* pszPrefix;
+        std::string strLocalName;
+        std::string strWireName;
+    };
+    const Case aCases[] = {{"UTF-8", "ODD-UTF8", "caf\xE9", "caf\xEF\xBF\xBD"},
+                           {"GBK", "ODD-GBK", "\xD6\xD0\xD6", "\xE4\xB8\xAD\xEF\xBF\xBD"}};
+    struct CodePageGuard {
+        ~CodePageGuard() { Corvel::CodePage::SetLocalCodePage("UTF-8"); }
+    } restoreCodePage;
+    ServerRef pServer = MakeServer(m_reference.GetPort());
+    ASSERT_TRUE(pServer->Connect());
+    ASSERT_TRUE(m_events.WaitForType(Observer::KeyExchanged));
+
+    std::vector<orvanedesk::AddDeviceParam> vecAll;
+    for (const Case& c : aCases) {
+        Corvel::CodePage::SetLocalCodePage(c.pszCodePage);
+        std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDistinctDevices(501, c.pszPrefix);
+        vecDevices[250].strName = c.strLocalName;
+        ASSERT_TRUE(WorkThread().PostTask(new Tamber::details::CAddDevicesTask(pServer, vecDevices)));
+        vecAll.insert(vecAll.end(), vecDevices.begin(), vecDevices.end());
+        ASSERT_TRUE(m_reference.WaitCounts(Until({{"devices", static_cast<int>(vecAll.size())}})));
+    }
+    ExpectLoginsReceived(m_reference, vecAll);
+    std::map<std::string, std::string> mapNames;
+    for (const QJsonValue& device : m_reference.Report().value("devices").toArray()) {
+        const QJsonObject entry = device.toObject();
+        mapNames[entry.value("guid").toString().toStdString()] = entry.value("name").toString().toStdString();
+    }
+    for (const Case& c : aCases) {
+        EXPECT_EQ(mapNames[std::string(c.pszPrefix) + "-DEV-250"], c.strWireName) << c.pszCodePage;
+        EXPECT_EQ(mapNames[std::string(c.pszPrefix) + "-DEV-251"], "camera 251") << c.pszCodePage;
+    }
+    EXPECT_EQ(m_reference.Counts().value("addRequests").toInt(), 4);
     ExpectNoDeviations(m_reference);
 }
 

@@ -18,7 +18,8 @@ public:
     const Message& GetMessage() const { return m_stMessage; }
     Message& GetMessage() { return m_stMessage; }
 
-    // The document text, root carrying version "v1.0", ending with one zero byte.
+    // The document text, root carrying version "v1.0", ending with one zero byte; empty, with
+    // an Error naming the message and its number of records, when it cannot be written.
     std::string ToXml() const;
 
 private:

@@ -163,7 +163,7 @@ std::string AnsiToUtf8(const char* pszText) {
     // The local code pages (Windows ANSI pages, UTF-8) all hold ASCII as it is.
     if (IsAscii(pszInput)) {
         strResult = pszInput;
-    } else if (!Corvel::CodePage::LocalToUtf8(pszInput, strResult)) {
+    } else if (!Corvel::CodePage::LocalToUtf8Replacing(pszInput, strResult)) {
         return std::string();
     }
     strResult.push_back('\0');
@@ -176,7 +176,7 @@ std::string Utf8ToAnsi(const char* pszText) {
         return pszInput;
     }
     std::string strResult;
-    if (!Corvel::CodePage::Utf8ToLocal(pszInput, strResult)) {
+    if (!Corvel::CodePage::Utf8ToLocalReplacing(pszInput, strResult)) {
         return std::string();
     }
     return strResult;

@@ -44,10 +44,13 @@ T StringTo(const std::string& strText);
 template <>
 int32_t StringTo<int32_t>(const std::string& strText);
 
-// Local code page to UTF-8; the result ends with one zero byte counted in its length.
-// A text that cannot be converted gives the empty result.
+// Local code page to UTF-8; the result ends with one zero byte counted in its length. Each
+// byte that starts no character of the local code page becomes U+FFFD. Empty only when the
+// local code page is unknown to the converter.
 std::string AnsiToUtf8(const char* pszText);
-// UTF-8 to the local code page, without terminator; empty when it cannot be converted.
+// UTF-8 to the local code page, without terminator. Each character with no form there, and
+// each byte that starts no UTF-8 character, becomes '?' (U+FFFD when the local code page is
+// UTF-8). Empty when the local code page is unknown to the converter.
 std::string Utf8ToAnsi(const char* pszText);
 
 // The first child of an element, or null when the element is null or has none.

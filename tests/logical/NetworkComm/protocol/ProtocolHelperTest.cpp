@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 #include "XmlTestDoc.h"
+#include "corvel/CodePage.h"
 #include "corvel/IdentifyUtil.h"
 #include "foundation/Singleton.h"
 #include "logical/NetworkComm/protocol/AddDevicesReq.h"
@@ -380,6 +381,121 @@ TEST(ProtocolHelper, UnknownPairIsNotLogged) {
     TamberTest::CLogCapture logs;
     EXPECT_FALSE(CProtocolHelper().ParseMessage(Received("POST", "NOTIFY_DEVICE_ADD", "")));
     EXPECT_TRUE(logs.Lines().empty());
+}
+
+// Sets the local code page for one test and puts the default back.
+class CLocalCodePage {
+public:
+    explicit CLocalCodePage(const char* pszCodePage) { Corvel::CodePage::SetLocalCodePage(pszCodePage); }
+    ~CLocalCodePage() { Corvel::CodePage::SetLocalCodePage("UTF-8"); }
+    CLocalCodePage(const CLocalCodePage&) = delete;
+    CLocalCodePage& operator=(const CLocalCodePage&) = delete;
+};
+
+// The text of the named child of the iEntry-th entry element under the request's record.
+std::string WrittenEntryField(const std::string& strXml, const char* pszRecord, const char* pszEntry, size_t nEntry,
+                              const char* pszField) {
+    CXmlTestDoc doc(strXml);
+    xmlNodePtr pEntry = TamberTest::Child(TamberTest::Child(TamberTest::Child(doc.Root(), "Pack"), pszRecord), pszEntry);
+    for (size_t i = 0; i < nEntry && pEntry != nullptr; ++i) {
+        pEntry = pEntry->next;
+        ParseXmlHelper::FindElement(pEntry, pszEntry);
+    }
+    return ParseXmlHelper::GetNodeString(TamberTest::Child(pEntry, pszField));
+}
+
+struct UnconvertibleCase {
+    const char* pszName;
+    const char* pszCodePage;
+    std::string strLocalName;  // in the local code page, with something that has no UTF-8 form
+    std::string strWireName;   // UTF-8, as written
+};
+
+void PrintTo(const UnconvertibleCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
+class UnconvertibleName : public ::testing::TestWithParam<UnconvertibleCase> {};
+
+// One name that does not convert costs that name its bad bytes, not the request its devices.
+TEST_P(UnconvertibleName, RequestIsWrittenWholeWithTheNameReplaced) {
+    const UnconvertibleCase& c = GetParam();
+    CLocalCodePage codePage(c.pszCodePage);
+    TamberTest::CLogCapture logs;
+
+    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(500);
+    vecDevices[250].strName = c.strLocalName;
+    const auto vecAdd = CProtocolHelper().BuildAddDevicesReqs(vecDevices, "t", "k", "s");
+    ASSERT_EQ(vecAdd.size(), 1u);
+    const std::string strAdd = vecAdd[0]->ToXml();
+    ASSERT_FALSE(strAdd.empty());
+    EXPECT_EQ(CountWrittenEntries(vecAdd[0], "AddDevicesReq", "Device"), 500u);
+    EXPECT_EQ(WrittenEntryField(strAdd, "AddDevicesReq", "Device", 250, "Name"), c.strWireName);
+    EXPECT_EQ(WrittenEntryField(strAdd, "AddDevicesReq", "Device", 251, "Name"), "device 251");
+
+    std::vector<orvanedesk::DevUpdateParam> vecOrders = MakeOrders(100);
+    vecOrders[99].strName = c.strLocalName;
+    const auto vecSet = CProtocolHelper().BuildSetDevUpdateReqs(vecOrders);
+    ASSERT_EQ(vecSet.size(), 1u);
+    EXPECT_EQ(CountWrittenEntries(vecSet[0], "SetDevUpdateReqs", "DevUpdateReq"), 100u);
+    EXPECT_EQ(WrittenEntryField(vecSet[0]->ToXml(), "SetDevUpdateReqs", "DevUpdateReq", 99, "Name"), c.strWireName);
+    EXPECT_TRUE(logs.Lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnconvertibleName,
+    ::testing::Values(UnconvertibleCase{"Utf8LatinByte", "UTF-8", "caf\xE9", "caf\xEF\xBF\xBD"},
+                      UnconvertibleCase{"GbkCutCharacter", "GBK", "\xD6\xD0\xD6", "\xE4\xB8\xAD\xEF\xBF\xBD"},
+                      UnconvertibleCase{"Cp1252UndefinedByte", "CP1252", "\x80 \x81", "\xE2\x82\xAC \xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<UnconvertibleCase>& info) { return info.param.pszName; });
+
+struct ReceivedNameCase {
+    const char* pszName;
+    const char* pszCodePage;
+    std::string strWireName;   // UTF-8
+    std::string strLocalName;  // as read
+};
+
+void PrintTo(const ReceivedNameCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
+class ReceivedName : public ::testing::TestWithParam<ReceivedNameCase> {};
+
+TEST_P(ReceivedName, ReadsWithEachCharacterWithoutALocalFormReplaced) {
+    const ReceivedNameCase& c = GetParam();
+    CLocalCodePage codePage(c.pszCodePage);
+    const std::string strEntries = "<DeviceUpdateInfo><Name>" + c.strWireName +
+                                   "</Name><Guid>G-1</Guid></DeviceUpdateInfo><DeviceUpdateInfo><Name>plain</Name>"
+                                   "<Guid>G-2</Guid></DeviceUpdateInfo>";
+    const std::shared_ptr<CMessage> pMessage = CProtocolHelper().ParseMessage(
+        Received("POST", "NOTIFY_DEVICE_NEEDUPDATE", "<DeviceUpdateInfosPost>" + strEntries + "</DeviceUpdateInfosPost>"));
+    ASSERT_TRUE(pMessage);
+    auto pPost = std::dynamic_pointer_cast<DeviceUpdateInfosPost>(pMessage->GetMessage().Pack.Content);
+    ASSERT_TRUE(pPost);
+    ASSERT_EQ(pPost->DeviceUpdateInfoList.size(), 2u);
+    EXPECT_EQ(pPost->DeviceUpdateInfoList[0]->Name, c.strLocalName);
+    EXPECT_EQ(pPost->DeviceUpdateInfoList[0]->Guid, "G-1");
+    EXPECT_EQ(pPost->DeviceUpdateInfoList[1]->Name, "plain");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceivedName,
+    ::testing::Values(
+        ReceivedNameCase{"Latin1", "ISO-8859-1", "caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87", "caf\xE9 ??"},
+        ReceivedNameCase{"Gbk", "GBK", "\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xD6\xD0?"},
+        ReceivedNameCase{"Utf8", "UTF-8", "caf\xC3\xA9", "caf\xC3\xA9"}),
+    [](const ::testing::TestParamInfo<ReceivedNameCase>& info) { return info.param.pszName; });
+
+// When even the replacing conversion cannot run, the lost request leaves an Error saying what it was.
+TEST(ProtocolHelper, RequestThatCannotBeWrittenIsLoggedWithItsSize) {
+    TamberTest::CLogCapture logs;
+    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(7);
+    vecDevices[3].strName = "caf\xE9";
+    const auto vecAdd = CProtocolHelper().BuildAddDevicesReqs(vecDevices, "t", "k", "s");
+    ASSERT_EQ(vecAdd.size(), 1u);
+    {
+        CLocalCodePage codePage("NO-SUCH-CODE-PAGE");
+        EXPECT_EQ(vecAdd[0]->ToXml(), "");
+    }
+    ASSERT_EQ(logs.Lines().size(), 1u);
+    EXPECT_TRUE(logs.Contains(CLog::kError, "Tamber", "REQ NOTIFY_DEVICE_ADD with 7 records")) << logs.Lines()[0].strText;
 }
 
 // The work thread writes requests while the notification loop reads answers.
