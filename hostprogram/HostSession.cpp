@@ -76,7 +76,8 @@ bool CHostSession::Start(QString& strError) {
     m_pPlugin->SetHostInterface4(nullptr);
     m_bInitialised = m_pPlugin->Init();
     if (!m_bInitialised) {
-        strError = "the plug-in did not initialise (its log tells why)";
+        strError = "the plug-in did not initialise (the reason is in log/corvel.log in the data folder, or on "
+                   "standard error above where that file cannot be written)";
         return false;
     }
     orvanedesk::IBaseAbstractDeviceManager* pDeviceManager = m_pPlugin->GetDeviceManager();

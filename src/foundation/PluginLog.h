@@ -6,7 +6,8 @@
 #include "corvel/Log.h"
 
 // The plug-in's log lines: the message is formatted into a 4096-byte buffer (cut at its end)
-// and handed to the host's logger with the call's source location.
+// and handed to the host's logger with the call's source location. The logger escapes line
+// breaks and other control characters, so texts from outside are passed as they are.
 #define TAMBER_LOCATION                                                                    \
     ::log4cxx::spi::LocationInfo(__FILE__, ::log4cxx::spi::LocationInfo::calcShortFileName(__FILE__), \
                                  __PRETTY_FUNCTION__, __LINE__)

@@ -251,7 +251,7 @@ TEST_F(WebSocketClientTest, SendHandsTheWholeTextWithItsZeroByteToTheTransport) 
     EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg));
     EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 9));
     EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ <Message "
-                                                     "version=\"v1.0\"/>\n ], Error Code: [9]."});
+                                                     "version=\"v1.0\"/>\\n ], Error Code: [9]."});
 }
 
 TEST_F(WebSocketClientTest, DisconnectServerClosesOnceAndOnlyWhatItHolds) {
