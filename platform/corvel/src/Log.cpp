@@ -9,11 +9,13 @@
 #include <log4cxx/logger.h>
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/rolling/rollingfileappender.h>
+#include <mutex>
 #include <shared_mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
+#include <vector>
 
 #include "LogEscape.h"
 #include "LogStandardError.h"
@@ -77,6 +79,16 @@ int OpenForAppend(const std::string& strDir, const std::string& strPath) {
     return 0;
 }
 
+// log4cxx 1.0 frees a rolling appender's window policy with the size of its base part
+// (AddressSanitizer reports new-delete-type-mismatch), so a rolling appender is never freed:
+// it is kept here, closed with the logger's output, for the rest of the process.
+void KeepForTheProcess(const log4cxx::AppenderPtr& pAppender) {
+    static std::mutex* const s_pMutex = new std::mutex;
+    static std::vector<log4cxx::AppenderPtr>* const s_pKept = new std::vector<log4cxx::AppenderPtr>;
+    std::lock_guard<std::mutex> lock(*s_pMutex);
+    s_pKept->push_back(pAppender);
+}
+
 log4cxx::LevelPtr ToLevel(CLog::Level eLevel) {
     return eLevel == CLog::kInfo    ? log4cxx::Level::getInfo()
            : eLevel == CLog::kWarn  ? log4cxx::Level::getWarn()
@@ -111,6 +123,7 @@ struct CLog::Impl {
             const int iFileError = OpenForAppend(strDir, strPath);
             if (iFileError == 0) {
                 auto pFile = std::make_shared<log4cxx::rolling::RollingFileAppender>();
+                KeepForTheProcess(pFile);
                 pFile->setLayout(pLayout);
                 pFile->setFile(strPath);
                 pFile->setAppend(true);
