@@ -53,6 +53,8 @@ public:
     bool Connect();
     bool Disconnect();
     void SetEnable(bool bEnabled);
+    // False, with nothing changed, when refused or when the row cannot be written
+    // (kErrorDatabaseWrite).
     bool Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo);
 
     orvanedesk::UpgradeServerInfo GetInfo() const;

@@ -119,22 +119,34 @@ CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const s
     stRow.AutoAdded = bAutoAdded;
     const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
 
-    CUpgradeServerDBConn::BeginTransaction();
-    CUpgradeServerDBConn::InsertUpgradeServer(stRow);
     ServerRef pServer(new (std::nothrow) CUpgradeServer(strGUID, strName, stServerInfo, bAutoAdded, bEnabled));
     if (!pServer) {
-        // No server, so no row either: it would come back at the next start.
-        CUpgradeServerDBConn::DeleteUpgradeServer(strGUID);
-        CUpgradeServerDBConn::CommitTransaction();
+        return ServerRef();
+    }
+    // Into the map only once its row is stored: a server whose row is not in the file would be
+    // gone at the next start, so no thread may see it.
+    if (!StoreNewRow(stRow)) {
+        Corvel::Error::SetLastError(kErrorDatabaseWrite);
         return ServerRef();
     }
     {
         boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
         m_mapUpgradeServer.emplace(strGUID, pServer);
     }
-    CUpgradeServerDBConn::CommitTransaction();
     AsyncNotifyObservers(Param(orvanedesk::IAbstractUpgradeServerManagerObserver::ServerAdded, strGUID));
     return pServer;
+}
+
+bool CUpgradeServerManager::StoreNewRow(const UpgradeServerDBInfo& stRow) {
+    if (!CUpgradeServerDBConn::BeginTransaction()) {
+        return false;
+    }
+    if (!CUpgradeServerDBConn::InsertUpgradeServer(stRow)) {
+        CUpgradeServerDBConn::RollbackTransaction();
+        return false;
+    }
+    // A commit that fails is rolled back.
+    return CUpgradeServerDBConn::CommitTransaction();
 }
 
 bool CUpgradeServerManager::DeleteUpgradeServer(const std::string& strGUID) {

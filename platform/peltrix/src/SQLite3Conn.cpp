@@ -31,6 +31,13 @@ void CSQLite3Conn::Open(const std::string& strPathUtf8, bool bCreate, const std:
     m_pDb = pDb;
 }
 
+void CSQLite3Conn::SetBusyTimeout(int32_t iMilliseconds) {
+    if (!m_pDb) {
+        throw CSQlite3Error(SQLITE_MISUSE, "the database is not open");
+    }
+    sqlite3_busy_timeout(m_pDb, iMilliseconds);
+}
+
 bool CSQLite3Conn::Execute(const std::string& strSql) { return Run(strSql, {}, nullptr); }
 
 bool CSQLite3Conn::Execute(const std::string& strSql, const std::vector<CSQLite3Param>& vecParams) {

@@ -32,6 +32,7 @@ CUpgradeServerDBConn::CUpgradeServerDBConn() {
     const std::string strPath = Corvel::FileUtil::GetCurExeDirUtf8() + g_strUpgradeServerDBName;
     try {
         Open(strPath, true, "");
+        SetBusyTimeout(kBusyTimeoutMs);
     } catch (const Peltrix::CSQlite3Error& error) {
         TAMBER_LOG_DB_ERROR(error.GetErrorCode(), error.GetErrorMessage());
     }
@@ -92,10 +93,15 @@ bool CUpgradeServerDBConn::CommitTransaction() {
     }
     conn.LogTransactionError();
     // Left open, the transaction would swallow every later write of the process.
+    RollbackTransaction();
+    return false;
+}
+
+void CUpgradeServerDBConn::RollbackTransaction() {
+    CUpgradeServerDBConn& conn = Instance();
     if (!conn.Rollback()) {
         conn.LogTransactionError();
     }
-    return false;
 }
 
 void CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
@@ -114,14 +120,14 @@ void CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInf
     }
 }
 
-void CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
-    Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
+bool CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    return Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
                                        std::string(stInfo.LoginAddress), stInfo.LoginPort,
                                        AsFlag(stInfo.AutoAdded)});
 }
 
-void CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
-    Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
+bool CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    return Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
                                        stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
                                        std::string(stInfo.GUID)});
 }
