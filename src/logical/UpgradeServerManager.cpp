@@ -50,7 +50,9 @@ void CUpgradeServerManager::Init() {
     }
 
     std::vector<UpgradeServerDBInfo> vecRows;
-    CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
+    // Rows that cannot be servers are not loaded but still count: the local server is added
+    // only to a table that holds no row at all.
+    const size_t nStoredRows = CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
     const uint16_t usLocalPort = PluginContext().GetLocalUpgradeServerPort();
     for (UpgradeServerDBInfo& stRow : vecRows) {
         if (stRow.AutoAdded && stRow.LoginPort != usLocalPort) {
@@ -62,7 +64,7 @@ void CUpgradeServerManager::Init() {
     CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bLocalServerRemoved);
     const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
 
-    if (vecRows.empty()) {
+    if (nStoredRows == 0) {
         if (!bLocalServerRemoved) {
             orvanedesk::ServerInfo stLocal;
             stLocal.strAddress = kLocalServerAddress;

@@ -162,6 +162,12 @@ TEST_F(UpgradeServerManagerTest, StartLoadsStoredRowsWithoutAnnouncingThem) {
          {{"A", "local", "127.0.0.1", 8090, 1}, {"B", "user", "10.0.0.2", 7000, 0}}},
         {"GUID stored twice", {{"A", "first", "10.0.0.1", 1, 0}, {"A", "second", "10.0.0.2", 2, 0}}, false, true,
          {{"A", "first", "10.0.0.1", 1, 0}}},
+        {"rows that cannot be servers",
+         {{"", "no GUID", "10.0.0.1", 80, 0}, {"B", "wide port", "10.0.0.2", 70000, 0}, {"A", "good", "10.0.0.3", 83, 0}},
+         false, true,
+         {{"A", "good", "10.0.0.3", 83, 0}}},
+        // The table is not empty, so the local server is not added in place of the row.
+        {"only a row that cannot be a server", {{"A", "local", "127.0.0.1", -1, 1}}, false, true, {}},
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);

@@ -67,7 +67,7 @@ bool CSQLite3Conn::Run(const std::string& strSql, const std::vector<CSQLite3Para
         }
         CSQLite3Recordset::Row row(static_cast<size_t>(statement.GetColumnCount()));
         for (size_t i = 0; i < row.size(); ++i) {
-            row[i].iValue = statement.GetColumnInt(static_cast<int>(i));
+            row[i].iValue = statement.GetColumnInt64(static_cast<int>(i));
             row[i].strText = statement.GetColumnText(static_cast<int>(i));
         }
         rows.AppendRow(std::move(row));

@@ -14,7 +14,13 @@ const char* const kLogModule = "zr";
 #define TAMBER_LOG_DB_ERROR(iCode, strMessage) \
     TAMBER_LOG_FATAL(kLogModule, "data base error, error code: %d, error message: %s", (iCode), (strMessage).c_str())
 
-const char* const kSelectServers = "SELECT * FROM UpgradeServer";
+// The row id only names a row that has no GUID in the log.
+const char* const kSelectServers = "SELECT *, rowid FROM UpgradeServer";
+const int kRowIdColumn = 5;
+// What the plug-in stores: a 16-bit port, 0 included (the local server's port while the host
+// gives none).
+const int64_t kMinPort = 0;
+const int64_t kMaxPort = 65535;
 const char* const kInsertServer =
     "INSERT INTO UpgradeServer (GUID, Name, LoginAddress, LoginPort, AutoAdded)VALUES (?, ?, ?, ?, ?) ";
 const char* const kUpdateServer =
@@ -104,20 +110,36 @@ void CUpgradeServerDBConn::RollbackTransaction() {
     }
 }
 
-void CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
+size_t CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
     vecInfo.clear();
     Peltrix::CSQLite3Recordset recordset;
     Instance().Execute(kSelectServers, recordset);
-    while (!recordset.IsEOF()) {
+    size_t nRows = 0;
+    for (; !recordset.IsEOF(); recordset.Next()) {
+        ++nRows;
         UpgradeServerDBInfo stInfo;
         UpgradeServerDBInfo::SetText(stInfo.GUID, recordset.GetString(0));
+        // Read whole, so that a port outside the range is seen instead of its low 16 bits.
+        const int64_t iPort = recordset.GetInt64(3);
+        // The plug-in never writes such a row; loaded, it would be a server that no one can
+        // reach or tell apart. It stays in the file for the user to mend.
+        if (stInfo.GUID[0] == '\0') {
+            TAMBER_LOG_ERROR(kLogModule, "UpgradeServer row with rowid %lld is not loaded: it has no GUID.",
+                             static_cast<long long>(recordset.GetInt64(kRowIdColumn)));
+            continue;
+        }
+        if (iPort < kMinPort || iPort > kMaxPort) {
+            TAMBER_LOG_ERROR(kLogModule, "UpgradeServer row [ %s ] is not loaded: its port %lld is outside 0 to 65535.",
+                             stInfo.GUID, static_cast<long long>(iPort));
+            continue;
+        }
         UpgradeServerDBInfo::SetText(stInfo.Name, recordset.GetString(1));
         UpgradeServerDBInfo::SetText(stInfo.LoginAddress, recordset.GetString(2));
-        stInfo.LoginPort = static_cast<uint16_t>(recordset.GetInt(3));
+        stInfo.LoginPort = static_cast<uint16_t>(iPort);
         stInfo.AutoAdded = recordset.GetInt(4) == 1;
         vecInfo.push_back(stInfo);
-        recordset.Next();
     }
+    return nRows;
 }
 
 bool CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,7 +47,10 @@ public:
     // Ends the transaction without storing it; a failure is logged.
     static void RollbackTransaction();
 
-    static void QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo);
+    // The rows that can be servers; a row without a GUID or with a port outside 0 to 65535 is
+    // left out with an Error and stays in the file. The result counts every row read, left
+    // out or not.
+    static size_t QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo);
     // False when the statement failed (it is logged).
     static bool InsertUpgradeServer(const UpgradeServerDBInfo& stInfo);
     static bool UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo);
