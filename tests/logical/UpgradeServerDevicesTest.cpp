@@ -37,6 +37,15 @@ public:
     void Post(const List& vecList) {
         ASSERT_TRUE(WorkThread().PostTask(new Task(m_pServer, vecList)));
     }
+
+    // A fresh server of the same GUID on a fresh transport, for the next case of a table.
+    void StartOver() {
+        m_pServer->RemoveObserverSync(&m_events);
+        m_events.Clear();
+        m_transport.Reset();
+        m_pServer = MakeServer();
+        m_pServer->AddObserver(&m_events);
+    }
 };
 
 TEST_F(UpgradeServerDevicesTest, DevicesGoInBatchesWithLoginsThatTheServerCanDecrypt) {
@@ -208,11 +217,7 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        m_pServer->RemoveObserverSync(&m_events);
-        m_events.Clear();
-        m_transport.Reset();
-        m_pServer = MakeServer();
-        m_pServer->AddObserver(&m_events);
+        StartOver();
         int32_t iHandle = -1;
         if (testCase.arrange) {
             testCase.arrange(*this);
@@ -268,11 +273,7 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        m_pServer->RemoveObserverSync(&m_events);
-        m_events.Clear();
-        m_transport.Reset();
-        m_pServer = MakeServer();
-        m_pServer->AddObserver(&m_events);
+        StartOver();
         const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
         m_transport.FailSendsAfter(iHandle, testCase.nFailing - 1);
         TamberTest::CLogCapture logs;
