@@ -144,14 +144,14 @@ size_t CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBI
 
 bool CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
     return Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
-                                       std::string(stInfo.LoginAddress), stInfo.LoginPort,
-                                       AsFlag(stInfo.AutoAdded)});
+                                              std::string(stInfo.LoginAddress), stInfo.LoginPort,
+                                              AsFlag(stInfo.AutoAdded)});
 }
 
 bool CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
     return Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
-                                       stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
-                                       std::string(stInfo.GUID)});
+                                              stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
+                                              std::string(stInfo.GUID)});
 }
 
 void CUpgradeServerDBConn::DeleteUpgradeServer(const std::string& strGUID) {
