@@ -18,8 +18,9 @@ public:
     CAbstractDBOperation(const CAbstractDBOperation&) = delete;
     CAbstractDBOperation& operator=(const CAbstractDBOperation&) = delete;
 
-    // False when the path does not end in the database's name (nothing is imported), and
-    // false when the import failed, its reason then in GetErrorInfo.
+    // False when the path does not end in the database's name (nothing is imported, nothing
+    // logged), and false when the import failed, its reason then logged at Error and in
+    // GetErrorInfo.
     bool ImportDB(const QString& strPath) override;
     void GetDBNames(std::vector<std::string>& vecNames) override;
 

@@ -345,15 +345,16 @@ void CUpgradeServer::RequestExchangePublicKey() {
     SendRequest(ProtocolHelper().BuildExchangePublicKeyReq(stKeyRequest, strToken));
 }
 
-void CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage) {
-    if (!pMessage || m_pWebSocketClient == nullptr) {
-        return;
+bool CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage) {
+    if (m_pWebSocketClient == nullptr) {
+        return false;
+    }
+    if (!pMessage) {
+        return true;
     }
     const std::string strXml = pMessage->ToXml();
-    if (!strXml.empty()) {
-        // A failed send is logged by the client and not repeated.
-        m_pWebSocketClient->SendMsgToServer(strXml);
-    }
+    // A failed send is logged by the client and not repeated.
+    return strXml.empty() || m_pWebSocketClient->SendMsgToServer(strXml);
 }
 
 }  // namespace Tamber

@@ -53,6 +53,8 @@ public:
     bool Connect();
     bool Disconnect();
     void SetEnable(bool bEnabled);
+    // False, with nothing changed, when refused or when the row cannot be written
+    // (kErrorDatabaseWrite).
     bool Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo);
 
     orvanedesk::UpgradeServerInfo GetInfo() const;
@@ -73,8 +75,12 @@ public:
 
     // Work thread. No login leaves the plug-in unless a share key was agreed on the current
     // connection: otherwise the list is dropped (the host sends it again after notification 5).
+    // Each request is built, sent and freed before the next is built, so a list costs the
+    // memory of one request whatever its length; once a request cannot be sent, the rest of
+    // the list is dropped with one Error.
     void AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
     void DelDevices(const std::vector<std::string>& vecGuids);
+    // Requests as AddDevices sends them.
     void UpgradeDevices(const std::vector<orvanedesk::DevUpdateParam>& vecOrders);
 
     // Work thread: a fresh data key encrypted under the agreed share key, as base64; empty on
@@ -85,6 +91,9 @@ public:
     // Work thread: a copy of the devices with each user name and password replaced by its
     // EncryptData, in list order.
     std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
+    // The same for the devices nBegin to nEnd (excluded).
+    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices,
+                                                          size_t nBegin, size_t nEnd);
 
     // Notification loop.
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;
@@ -125,7 +134,12 @@ private:
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
     void DropDevices(size_t nDevices, const char* pszReason);
-    void SendRequest(const std::shared_ptr<CMessage>& pMessage);
+    void DropOrders(size_t nOrders, const char* pszReason);
+    // One Error naming this server, what was not sent, how many and why.
+    void LogDropped(const char* pszOperation, size_t nDropped, const char* pszWhat, const char* pszReason);
+    // False when the request could not go out: no client, or the client's send failed. A
+    // request that cannot be written as text is skipped and does not count as a failure.
+    bool SendRequest(const std::shared_ptr<CMessage>& pMessage);
 
     std::atomic<bool> m_bEnabled;
     const bool m_bAutoAdded;

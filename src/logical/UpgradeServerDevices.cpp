@@ -1,4 +1,6 @@
 // The device operations of CUpgradeServer, all on the work thread.
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +22,7 @@ namespace {
 const char* const kLogModule = "Tamber";
 const int32_t kDataKeyCipherBufferSize = 256;
 const int32_t kTextCipherBufferSize = 1024;
+const char* const kRequestNotSent = "a request could not be sent";
 
 // The base64 of the cipher text; empty when the encoder fails.
 std::string ToBase64(const unsigned char* pbyData, int32_t iLength) {
@@ -34,6 +37,22 @@ std::string ToBase64(const unsigned char* pbyData, int32_t iLength) {
         TAMBER_LOG_ERROR(kLogModule, "Failt to base64_encode.");
     }
     return strEncoded;
+}
+
+// Hands the ranges [nBegin, nEnd) of at most iBatchSize entries to fSend, in order, each only
+// after fSend has returned for the one before: a request is built, sent and freed before the
+// next one is built. Once a range cannot be sent the rest would fail the same way on the lost
+// link (one logged frame each), so nothing more is sent; the result is the number of entries
+// not sent, 0 when all went.
+template <class SendFn>
+size_t SendInBatches(size_t nEntries, int32_t iBatchSize, SendFn fSend) {
+    const size_t nBatchSize = static_cast<size_t>(iBatchSize);
+    for (size_t nBegin = 0; nBegin < nEntries; nBegin += nBatchSize) {
+        if (!fSend(nBegin, std::min(nBegin + nBatchSize, nEntries))) {
+            return nEntries - nBegin;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -74,14 +93,23 @@ bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
 }
 
 void CUpgradeServer::DropDevices(size_t nDevices, const char* pszReason) {
-    if (nDevices == 0) {
+    LogDropped("AddDevices", nDevices, "devices", pszReason);
+}
+
+void CUpgradeServer::DropOrders(size_t nOrders, const char* pszReason) {
+    LogDropped("UpgradeDevices", nOrders, "orders", pszReason);
+}
+
+void CUpgradeServer::LogDropped(const char* pszOperation, size_t nDropped, const char* pszWhat,
+                                const char* pszReason) {
+    if (nDropped == 0) {
         return;
     }
     const std::string strName = GetName();
     const std::string strAddress = GetAddress();
-    TAMBER_LOG_ERROR(kLogModule, "Failed to AddDevices to upgrade server [ %s ] (%s, %s:%u): %s. %zu devices dropped.",
+    TAMBER_LOG_ERROR(kLogModule, "Failed to %s to upgrade server [ %s ] (%s, %s:%u): %s. %zu %s dropped.", pszOperation,
                      GetGUID().c_str(), strName.c_str(), strAddress.c_str(), static_cast<unsigned>(GetPort()),
-                     pszReason, nDevices);
+                     pszReason, nDropped, pszWhat);
 }
 
 std::string CUpgradeServer::GenerateDataKey() { return GenerateDataKey(TakeKeySnapshot()); }
@@ -127,7 +155,15 @@ std::string CUpgradeServer::EncryptData(const std::string& strText) {
 
 std::vector<orvanedesk::AddDeviceParam> CUpgradeServer::EncryptLogins(
     const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
-    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices);
+    return EncryptLogins(vecDevices, 0, vecDevices.size());
+}
+
+std::vector<orvanedesk::AddDeviceParam> CUpgradeServer::EncryptLogins(
+    const std::vector<orvanedesk::AddDeviceParam>& vecDevices, size_t nBegin, size_t nEnd) {
+    nEnd = std::min(nEnd, vecDevices.size());
+    nBegin = std::min(nBegin, nEnd);
+    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                                                         vecDevices.begin() + static_cast<std::ptrdiff_t>(nEnd));
     for (orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
         stDevice.stLoginInfo.strUserName = EncryptData(stDevice.stLoginInfo.strUserName);
         stDevice.stLoginInfo.strPassword = EncryptData(stDevice.stLoginInfo.strPassword);
@@ -150,14 +186,14 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
     std::string strToken;
     Corvel::IdentifyUtil::GetTokenValue(strTokenInput.data(), strTokenInput.size(), strToken);
 
-    std::vector<std::shared_ptr<CMessage>> vecRequests =
-        Corvel::CSingleton<CProtocolHelper>::Instance().BuildAddDevicesReqs(EncryptLogins(vecDevices), strToken,
-                                                                           strDataKey, stSnapshot.strSecuSID);
-    for (std::shared_ptr<CMessage>& pRequest : vecRequests) {
-        SendRequest(pRequest);
-        // Sent: its records go now, and the next document is built in the room they leave.
-        pRequest.reset();
-    }
+    const CProtocolHelper& helper = Corvel::CSingleton<CProtocolHelper>::Instance();
+    const size_t nNotSent = SendInBatches(vecDevices.size(), CProtocolHelper::kAddDevicesBatchSize,
+                                          [&](size_t nBegin, size_t nEnd) {
+                                              return SendRequest(helper.BuildAddDevicesReq(
+                                                  EncryptLogins(vecDevices, nBegin, nEnd), strToken, strDataKey,
+                                                  stSnapshot.strSecuSID));
+                                          });
+    DropDevices(nNotSent, kRequestNotSent);
 }
 
 void CUpgradeServer::DelDevices(const std::vector<std::string>& vecGuids) {
@@ -165,10 +201,14 @@ void CUpgradeServer::DelDevices(const std::vector<std::string>& vecGuids) {
 }
 
 void CUpgradeServer::UpgradeDevices(const std::vector<orvanedesk::DevUpdateParam>& vecOrders) {
-    for (const std::shared_ptr<CMessage>& pRequest :
-         Corvel::CSingleton<CProtocolHelper>::Instance().BuildSetDevUpdateReqs(vecOrders)) {
-        SendRequest(pRequest);
-    }
+    const CProtocolHelper& helper = Corvel::CSingleton<CProtocolHelper>::Instance();
+    const size_t nNotSent =
+        SendInBatches(vecOrders.size(), CProtocolHelper::kDevUpdateBatchSize, [&](size_t nBegin, size_t nEnd) {
+            return SendRequest(helper.BuildSetDevUpdateReq(std::vector<orvanedesk::DevUpdateParam>(
+                vecOrders.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                vecOrders.begin() + static_cast<std::ptrdiff_t>(nEnd))));
+        });
+    DropOrders(nNotSent, kRequestNotSent);
 }
 
 }  // namespace Tamber

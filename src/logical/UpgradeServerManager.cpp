@@ -50,7 +50,9 @@ void CUpgradeServerManager::Init() {
     }
 
     std::vector<UpgradeServerDBInfo> vecRows;
-    CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
+    // Rows that cannot be servers are not loaded but still count: the local server is added
+    // only to a table that holds no row at all.
+    const size_t nStoredRows = CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
     const uint16_t usLocalPort = PluginContext().GetLocalUpgradeServerPort();
     for (UpgradeServerDBInfo& stRow : vecRows) {
         if (stRow.AutoAdded && stRow.LoginPort != usLocalPort) {
@@ -62,7 +64,7 @@ void CUpgradeServerManager::Init() {
     CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bLocalServerRemoved);
     const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
 
-    if (vecRows.empty()) {
+    if (nStoredRows == 0) {
         if (!bLocalServerRemoved) {
             orvanedesk::ServerInfo stLocal;
             stLocal.strAddress = kLocalServerAddress;
@@ -119,22 +121,34 @@ CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const s
     stRow.AutoAdded = bAutoAdded;
     const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
 
-    CUpgradeServerDBConn::BeginTransaction();
-    CUpgradeServerDBConn::InsertUpgradeServer(stRow);
     ServerRef pServer(new (std::nothrow) CUpgradeServer(strGUID, strName, stServerInfo, bAutoAdded, bEnabled));
     if (!pServer) {
-        // No server, so no row either: it would come back at the next start.
-        CUpgradeServerDBConn::DeleteUpgradeServer(strGUID);
-        CUpgradeServerDBConn::CommitTransaction();
+        return ServerRef();
+    }
+    // Into the map only once its row is stored: a server whose row is not in the file would be
+    // gone at the next start, so no thread may see it.
+    if (!StoreNewRow(stRow)) {
+        Corvel::Error::SetLastError(kErrorDatabaseWrite);
         return ServerRef();
     }
     {
         boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
         m_mapUpgradeServer.emplace(strGUID, pServer);
     }
-    CUpgradeServerDBConn::CommitTransaction();
     AsyncNotifyObservers(Param(orvanedesk::IAbstractUpgradeServerManagerObserver::ServerAdded, strGUID));
     return pServer;
+}
+
+bool CUpgradeServerManager::StoreNewRow(const UpgradeServerDBInfo& stRow) {
+    if (!CUpgradeServerDBConn::BeginTransaction()) {
+        return false;
+    }
+    if (!CUpgradeServerDBConn::InsertUpgradeServer(stRow)) {
+        CUpgradeServerDBConn::RollbackTransaction();
+        return false;
+    }
+    // A commit that fails is rolled back.
+    return CUpgradeServerDBConn::CommitTransaction();
 }
 
 bool CUpgradeServerManager::DeleteUpgradeServer(const std::string& strGUID) {

@@ -10,6 +10,7 @@
 #include "corvel/Noncopyable.h"
 #include "foundation/ObserverableWrap.h"
 #include "foundation/ScopedRefPtr.h"
+#include "logical/DatabaseSession/UpgradeServerDBInfo.h"
 #include "logical/UpgradeServer.h"
 #include "orvanedesk/IAbstractUpgradeServerManagerObserver.h"
 #include "orvanedesk/ServerInfo.h"
@@ -39,6 +40,8 @@ public:
     void Init();
     void Uninit();
 
+    // Null when refused, or with kErrorDatabaseWrite when its row could not be stored: the
+    // server then does not exist and nothing is announced.
     ServerRef AddUpgradeServer(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo, bool bAutoAdded);
     bool DeleteUpgradeServer(const std::string& strGUID);
     // Whether a server other than strExceptGUID has this address text and port.
@@ -57,6 +60,9 @@ private:
     // Detaches every server from its client's events before the map's references go, so that
     // none is destroyed while an event is on its way to it.
     static void ReleaseServers(ServerMap& mapServers);
+    // Inserts the row of a new server in a transaction of its own; false, with nothing
+    // stored, when a statement or the commit failed.
+    static bool StoreNewRow(const UpgradeServerDBInfo& stRow);
 
     ServerMap m_mapUpgradeServer;
     boost::shared_mutex m_mutexUpgradeServer;

@@ -21,12 +21,31 @@ bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::Server
         strCurrentName = m_strName;
     }
 
-    bool bAddressChanged = false;
-    if (stCurrent.strAddress != stServerInfo.strAddress || stCurrent.usPort != stServerInfo.usPort) {
-        if (Corvel::CSingleton<CUpgradeServerManager>::Instance().IsAddressUsed(stServerInfo, GetGUID())) {
-            Corvel::Error::SetLastError({0, 108});
-            return false;
-        }
+    const bool bAddressChanged =
+        stCurrent.strAddress != stServerInfo.strAddress || stCurrent.usPort != stServerInfo.usPort;
+    const bool bNameChanged = strCurrentName != strName;
+    if (bAddressChanged && Corvel::CSingleton<CUpgradeServerManager>::Instance().IsAddressUsed(stServerInfo, GetGUID())) {
+        Corvel::Error::SetLastError({0, 108});
+        return false;
+    }
+    if (!bAddressChanged && !bNameChanged) {
+        return true;
+    }
+
+    // The row first: a change the file does not hold would be undone at the next start, so
+    // the server keeps what it had when the row cannot be written.
+    UpgradeServerDBInfo stRow;
+    UpgradeServerDBInfo::SetText(stRow.GUID, GetGUID());
+    UpgradeServerDBInfo::SetText(stRow.Name, strName);
+    UpgradeServerDBInfo::SetText(stRow.LoginAddress, stServerInfo.strAddress);
+    stRow.LoginPort = stServerInfo.usPort;
+    stRow.AutoAdded = m_bAutoAdded;
+    if (!CUpgradeServerDBConn::UpdateUpgradeServer(stRow)) {
+        Corvel::Error::SetLastError(kErrorDatabaseWrite);
+        return false;
+    }
+
+    if (bAddressChanged) {
         {
             std::lock_guard<std::mutex> lock(m_mutexInfo);
             m_stServerInfo = stServerInfo;
@@ -34,10 +53,8 @@ bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::Server
         Param stNotification(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::AddressChanged);
         stNotification.stServerInfo = stServerInfo;
         QueueNotification(stNotification);
-        bAddressChanged = true;
     }
-
-    if (strCurrentName != strName) {
+    if (bNameChanged) {
         {
             std::lock_guard<std::mutex> lock(m_mutexInfo);
             m_strName = strName;
@@ -45,17 +62,7 @@ bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::Server
         Param stNotification(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::NameChanged);
         stNotification.strName = strName;
         QueueNotification(stNotification);
-    } else if (!bAddressChanged) {
-        return true;
     }
-
-    UpgradeServerDBInfo stRow;
-    UpgradeServerDBInfo::SetText(stRow.GUID, GetGUID());
-    UpgradeServerDBInfo::SetText(stRow.Name, strName);
-    UpgradeServerDBInfo::SetText(stRow.LoginAddress, stServerInfo.strAddress);
-    stRow.LoginPort = stServerInfo.usPort;
-    stRow.AutoAdded = m_bAutoAdded;
-    CUpgradeServerDBConn::UpdateUpgradeServer(stRow);
     return true;
 }
 

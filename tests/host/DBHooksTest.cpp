@@ -13,11 +13,13 @@
 #include "host/DBCheckImpl.h"
 #include "peltrix/SQLite3Conn.h"
 #include "quenvale/DBCheckOperation.h"
+#include "support/LogCapture.h"
 
 namespace {
 
 using Peltrix::CSQLite3Conn;
 using Peltrix::CSQLite3Recordset;
+using Level = Corvel::details::CLog::Level;
 
 class DBHooksTest : public ::testing::Test {
 protected:
@@ -100,9 +102,18 @@ TEST_F(DBHooksTest, ImportDBTakesOnlyPathsEndingInTheDatabaseNameAndReportsTheIm
             MakeOldDatabase(c.pszFile, "old");
         }
         Tamber::CAbstractDBOperation operation;
+        TamberTest::CLogCapture logs;
         EXPECT_EQ(operation.ImportDB(QString::fromStdString(c.strPath)), c.bResult);
         EXPECT_EQ(ServerNames(), std::vector<std::string>{c.pszNameAfter});
         EXPECT_EQ(!operation.GetErrorInfo().isEmpty(), c.bErrorText) << operation.GetErrorInfo().toStdString();
+        // Only a failed import is logged, with its reason, so that the host's user can find it.
+        if (c.bErrorText) {
+            ASSERT_EQ(logs.Lines().size(), 1u);
+            EXPECT_TRUE(logs.Contains(Level::kError, "zr", "ImportDB error, path: " + c.strPath + ", msg: " +
+                                                               operation.GetErrorInfo().toStdString()));
+        } else {
+            EXPECT_TRUE(logs.Lines().empty());
+        }
     }
 }
 

@@ -53,6 +53,11 @@ std::vector<CManagerEventRecorder::Param> CManagerEventRecorder::Events() const 
     return m_vecEvents;
 }
 
+void CManagerEventRecorder::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_vecEvents.clear();
+}
+
 void EnsureDHGroup(int iPrimeBits) {
     static std::once_flag s_once;
     std::call_once(s_once, [iPrimeBits] { ASSERT_TRUE(g_pDHAlgorithm->GenerateParameters(iPrimeBits)); });

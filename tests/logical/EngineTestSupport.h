@@ -33,6 +33,7 @@ class CManagerEventRecorder : public orvanedesk::IAbstractUpgradeServerManagerOb
 public:
     void UpdateUpgradeServerManagerState(const Param& stParam) override;
     std::vector<Param> Events() const;
+    void Clear();
 
 private:
     mutable std::mutex m_mutex;

@@ -62,6 +62,17 @@ std::vector<std::string> CFakeTransport::Frames(int32_t iHandle) const {
     return it != m_mapHandles.end() ? it->second.vecFrames : std::vector<std::string>();
 }
 
+void CFakeTransport::FailSendsAfter(int32_t iHandle, size_t nFrames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapHandles[iHandle].nFramesUntilFailure = nFrames;
+}
+
+std::vector<std::string> CFakeTransport::FailedFrames(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    return it != m_mapHandles.end() ? it->second.vecFailedFrames : std::vector<std::string>();
+}
+
 std::vector<std::string> CFakeTransport::AllFrames() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_vecAllFrames;
@@ -179,6 +190,14 @@ int32_t CFakeTransport::Send(int32_t iHandle, const char* pData, uint32_t uiLen)
     if (!it->second.bConnected) {
         t_iLastError = NET_ERR_NOT_CONNECTED;
         return 0;
+    }
+    if (it->second.nFramesUntilFailure == 0) {
+        it->second.vecFailedFrames.emplace_back(pData, uiLen);
+        t_iLastError = NET_ERR_CONNECTION_LOST;
+        return 0;
+    }
+    if (it->second.nFramesUntilFailure != SIZE_MAX) {
+        --it->second.nFramesUntilFailure;
     }
     it->second.vecFrames.emplace_back(pData, uiLen);
     m_vecAllFrames.emplace_back(pData, uiLen);

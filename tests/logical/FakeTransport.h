@@ -11,6 +11,7 @@
 //   ASSERT_TRUE(transport.WaitForFrames(iHandle, 1));   // the key request
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -41,6 +42,12 @@ public:
 
     // Frames sent on the handle, each exactly as handed to Send (the trailing zero included).
     std::vector<std::string> Frames(int32_t iHandle) const;
+    // The link stops carrying frames while still reported up, as when a send runs past its
+    // deadline: after nFrames more frames have gone, every Send on the handle fails with
+    // NET_ERR_CONNECTION_LOST.
+    void FailSendsAfter(int32_t iHandle, size_t nFrames);
+    // Frames handed to Send that did not go, in order.
+    std::vector<std::string> FailedFrames(int32_t iHandle) const;
     // All frames of every handle, in sending order.
     std::vector<std::string> AllFrames() const;
     bool WaitForFrames(int32_t iHandle, size_t nFrames) const;
@@ -70,6 +77,8 @@ private:
         int iCallbacksRunning = 0;
         std::thread::id callbackThread;
         std::vector<std::string> vecFrames;
+        size_t nFramesUntilFailure = SIZE_MAX;
+        std::vector<std::string> vecFailedFrames;
     };
 
     CFakeTransport() = default;

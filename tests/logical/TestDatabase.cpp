@@ -44,4 +44,24 @@ void ClearPluginDatabase() {
     conn.Execute("DELETE FROM Config");
 }
 
+CPluginDatabaseLock::CPluginDatabaseLock(Kind eKind) {
+    m_conn.Open(PluginDatabasePath(), false, "");
+    if (eKind == kRead) {
+        m_conn.Begin();
+        Peltrix::CSQLite3Recordset rs;
+        m_conn.Execute("SELECT * FROM UpgradeServer", rs);
+    } else {
+        m_conn.Execute("BEGIN IMMEDIATE");
+    }
+}
+
+CPluginDatabaseLock::~CPluginDatabaseLock() { Release(); }
+
+void CPluginDatabaseLock::Release() {
+    if (!m_bReleased) {
+        m_bReleased = true;
+        m_conn.Commit();
+    }
+}
+
 }  // namespace TamberTest

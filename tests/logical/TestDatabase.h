@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "peltrix/SQLite3Conn.h"
+
 namespace TamberTest {
 
 // Runs the host's check of the database "UpgradeServer"; false with the reason on failure.
@@ -15,5 +17,25 @@ std::string PluginDatabasePath();
 
 // Empties both tables through a connection of its own.
 void ClearPluginDatabase();
+
+// Holds the plug-in database through a connection of its own, as another process would, until
+// released or destroyed: a read lock keeps a commit from its lock, a write lock keeps every
+// write from its lock.
+class CPluginDatabaseLock {
+public:
+    enum Kind { kRead, kWrite };
+
+    explicit CPluginDatabaseLock(Kind eKind);
+    ~CPluginDatabaseLock();
+    CPluginDatabaseLock(const CPluginDatabaseLock&) = delete;
+    CPluginDatabaseLock& operator=(const CPluginDatabaseLock&) = delete;
+
+    // May be called from another thread than the one that took the lock, but only from one.
+    void Release();
+
+private:
+    Peltrix::CSQLite3Conn m_conn;
+    bool m_bReleased = false;
+};
 
 }  // namespace TamberTest

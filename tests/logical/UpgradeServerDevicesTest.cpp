@@ -37,6 +37,15 @@ public:
     void Post(const List& vecList) {
         ASSERT_TRUE(WorkThread().PostTask(new Task(m_pServer, vecList)));
     }
+
+    // A fresh server of the same GUID on a fresh transport, for the next case of a table.
+    void StartOver() {
+        m_pServer->RemoveObserverSync(&m_events);
+        m_events.Clear();
+        m_transport.Reset();
+        m_pServer = MakeServer();
+        m_pServer->AddObserver(&m_events);
+    }
 };
 
 TEST_F(UpgradeServerDevicesTest, DevicesGoInBatchesWithLoginsThatTheServerCanDecrypt) {
@@ -208,11 +217,7 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        m_pServer->RemoveObserverSync(&m_events);
-        m_events.Clear();
-        m_transport.Reset();
-        m_pServer = MakeServer();
-        m_pServer->AddObserver(&m_events);
+        StartOver();
         int32_t iHandle = -1;
         if (testCase.arrange) {
             testCase.arrange(*this);
@@ -241,6 +246,91 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
             }
         }
         EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", "SERVER-GUID-1"));
+    }
+}
+
+// The link stops carrying frames part way through a list (it still reads as up): the request
+// that failed is the last one tried, one Error counts what was not sent, and no log line shows
+// the content of a login or of the data key.
+TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
+    struct Case {
+        const char* pszName;
+        size_t nDevices;  // a device list of this length, or
+        size_t nOrders;   // an order list of this length
+        size_t nFailing;  // the request, from 1, whose send fails
+        const char* pszError;
+    };
+    const std::vector<Case> vecCases = {
+        {"first of three device requests", 1001, 0, 1,
+         "Failed to AddDevices to upgrade server [ SERVER-GUID-1 ] (server one, 127.0.0.1:9100): a request could not "
+         "be sent. 1001 devices dropped."},
+        {"second of three device requests", 1001, 0, 2, "a request could not be sent. 501 devices dropped."},
+        {"last of three device requests", 1001, 0, 3, "a request could not be sent. 1 devices dropped."},
+        {"first of three order requests", 0, 250, 1,
+         "Failed to UpgradeDevices to upgrade server [ SERVER-GUID-1 ] (server one, 127.0.0.1:9100): a request could "
+         "not be sent. 250 orders dropped."},
+        {"last of three order requests", 0, 250, 3, "a request could not be sent. 50 orders dropped."},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        StartOver();
+        const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+        m_transport.FailSendsAfter(iHandle, testCase.nFailing - 1);
+        TamberTest::CLogCapture logs;
+        if (testCase.nDevices != 0) {
+            Post<Tamber::details::CAddDevicesTask>(MakeDevices(testCase.nDevices));
+        } else {
+            std::vector<orvanedesk::DevUpdateParam> vecOrders(testCase.nOrders);
+            for (size_t i = 0; i < vecOrders.size(); ++i) {
+                vecOrders[i].strGUID = "DEV-" + std::to_string(i);
+            }
+            Post<Tamber::details::CUpgradeDevicesTask>(vecOrders);
+        }
+        ASSERT_TRUE(DrainWorkThread());
+
+        // The key request, the requests that went, and the one that failed: nothing after it.
+        const std::vector<std::string> vecSent = m_transport.Frames(iHandle);
+        const std::vector<std::string> vecFailed = m_transport.FailedFrames(iHandle);
+        EXPECT_EQ(vecSent.size(), testCase.nFailing);
+        ASSERT_EQ(vecFailed.size(), 1u);
+        EXPECT_EQ(logs.Count(Level::kError, "Tamber", "dropped."), 1u);
+        EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", testCase.pszError));
+        EXPECT_EQ(logs.Count(Level::kError, "mrb", "Failed to SendMsgToServer."), 1u);
+        if (testCase.nDevices == 0) {
+            continue;
+        }
+        // The failed request is the one after the last that went.
+        const std::shared_ptr<Tamber::AddDevicesReq> pFailed = AddRequestOf(vecFailed[0]);
+        ASSERT_TRUE(pFailed);
+        EXPECT_EQ(pFailed->DeviceList.front()->Guid, "DEVICE-" + std::to_string((testCase.nFailing - 1) * 500));
+
+        std::vector<std::string> vecSecrets;
+        std::vector<std::string> vecAttempted(vecSent.begin() + 1, vecSent.end());
+        vecAttempted.push_back(vecFailed[0]);
+        for (const std::string& strFrame : vecAttempted) {
+            const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(strFrame);
+            ASSERT_TRUE(pMessage);
+            vecSecrets.push_back(pMessage->GetMessage().DataRandomKey);
+            const std::shared_ptr<Tamber::AddDevicesReq> pRequest = AddRequestOf(strFrame);
+            ASSERT_TRUE(pRequest);
+            for (const auto& pDevice : pRequest->DeviceList) {
+                vecSecrets.push_back(pDevice->UserName);
+                vecSecrets.push_back(pDevice->Pwd);
+            }
+        }
+        for (const CLogCapture::Line& line : logs.Lines()) {
+            EXPECT_EQ(line.strText.find(kDeviceUser), std::string::npos) << line.strText;
+            EXPECT_EQ(line.strText.find(kDevicePassword), std::string::npos) << line.strText;
+            // The client's own line about its one failed frame is the transport's to mask; the
+            // engine adds no other.
+            if (line.strModule == "mrb" && line.strText.rfind("Failed to SendMsgToServer.", 0) == 0) {
+                continue;
+            }
+            for (const std::string& strSecret : vecSecrets) {
+                ASSERT_FALSE(strSecret.empty());
+                EXPECT_EQ(line.strText.find(strSecret), std::string::npos) << line.strText;
+            }
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The manager with the plug-in database, and a server's modification, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "EngineTest.h"
 #include "TestDatabase.h"
 #include "corvel/Error.h"
@@ -159,6 +162,12 @@ TEST_F(UpgradeServerManagerTest, StartLoadsStoredRowsWithoutAnnouncingThem) {
          {{"A", "local", "127.0.0.1", 8090, 1}, {"B", "user", "10.0.0.2", 7000, 0}}},
         {"GUID stored twice", {{"A", "first", "10.0.0.1", 1, 0}, {"A", "second", "10.0.0.2", 2, 0}}, false, true,
          {{"A", "first", "10.0.0.1", 1, 0}}},
+        {"rows that cannot be servers",
+         {{"", "no GUID", "10.0.0.1", 80, 0}, {"B", "wide port", "10.0.0.2", 70000, 0}, {"A", "good", "10.0.0.3", 83, 0}},
+         false, true,
+         {{"A", "good", "10.0.0.3", 83, 0}}},
+        // The table is not empty, so the local server is not added in place of the row.
+        {"only a row that cannot be a server", {{"A", "local", "127.0.0.1", -1, 1}}, false, true, {}},
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
@@ -283,39 +292,112 @@ TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnceTheTasksHoldingItH
     EXPECT_EQ(m_transport.CreatedCount(), 0);
 }
 
-// After a rolled-back write the running plug-in goes on as if it had succeeded; the next start
-// shows what was stored.
-TEST_F(UpgradeServerManagerTest, RolledBackWritesShowAtTheNextStart) {
+// An add whose row is not stored would be gone at the next start: it fails, and nothing of it
+// stays in memory, in the file or in the notifications.
+TEST_F(UpgradeServerManagerTest, AnAddWhoseRowIsNotStoredFailsAndLeavesNothing) {
+    struct Case {
+        const char* pszName;
+        CPluginDatabaseLock::Kind eLock;
+    };
+    const std::vector<Case> vecCases = {
+        {"the insert fails", CPluginDatabaseLock::kWrite},
+        {"the commit fails", CPluginDatabaseLock::kRead},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pManager->Uninit();
+        ClearPluginDatabase();
+        Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+        StoreRow({"KEPT-GUID", "kept", "10.0.0.9", 9, 0});
+        Init();
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_managerEvents.Clear();
+        TamberTest::CLogCapture logs;
+        {
+            CPluginDatabaseLock lock(testCase.eLock);
+            Corvel::Error::SetLastError({0, 0});
+            EXPECT_FALSE(m_pManager->AddUpgradeServer("lost", Address("10.0.0.1", 80), false));
+            EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDatabaseWrite);
+        }
+        EXPECT_TRUE(logs.Contains(Level::kFatal, "zr", "data base error, error code: 5"));
+        ASSERT_EQ(Servers().size(), 1u);
+        EXPECT_EQ(Servers()[0]->GetGUID(), "KEPT-GUID");
+        EXPECT_TRUE(ManagerEventTypes().empty());
+        ASSERT_EQ(StoredRows().size(), 1u);
+
+        // The transaction has ended: the next add is stored at once.
+        ServerRef pAdded = m_pManager->AddUpgradeServer("later", Address("10.0.0.1", 80), false);
+        ASSERT_TRUE(pAdded);
+        EXPECT_EQ(StoredRows().size(), 2u);
+        EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded}));
+    }
+}
+
+// A delete goes on in memory when its commit fails; the next start shows the row again.
+TEST_F(UpgradeServerManagerTest, ARolledBackDeleteShowsAtTheNextStart) {
     Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
     StoreRow({"KEPT-GUID", "kept", "10.0.0.9", 9, 0});
     Init();
-    Peltrix::CSQLite3Conn reader;
-    reader.Open(PluginDatabasePath(), false, "");
-    Peltrix::CSQLite3Recordset rs;
     TamberTest::CLogCapture logs;
-
-    // A reader holds the file while the add commits.
-    ASSERT_TRUE(reader.Begin());
-    reader.Execute("SELECT * FROM UpgradeServer", rs);
-    ServerRef pAdded = m_pManager->AddUpgradeServer("lost", Address("10.0.0.1", 80), false);
-    ASSERT_TRUE(reader.Commit());
-    ASSERT_TRUE(pAdded);
-    EXPECT_TRUE(m_pManager->GetUpgradeServer(pAdded->GetGUID()));
-    EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded}));
+    {
+        CPluginDatabaseLock lock(CPluginDatabaseLock::kRead);
+        EXPECT_TRUE(m_pManager->DeleteUpgradeServer("KEPT-GUID"));
+    }
     EXPECT_TRUE(logs.Contains(Level::kFatal, "zr", "data base error, error code: 5"));
-
-    // ... and while the delete commits.
-    ASSERT_TRUE(reader.Begin());
-    reader.Execute("SELECT * FROM UpgradeServer", rs);
-    EXPECT_TRUE(m_pManager->DeleteUpgradeServer("KEPT-GUID"));
-    ASSERT_TRUE(reader.Commit());
     EXPECT_FALSE(m_pManager->GetUpgradeServer("KEPT-GUID"));
 
-    pAdded = nullptr;
     Restart();
     const std::vector<ServerRef> vecServers = Servers();
     ASSERT_EQ(vecServers.size(), 1u);
     EXPECT_EQ(vecServers[0]->GetGUID(), "KEPT-GUID");
+}
+
+// Another process writes to the file while the plug-in starts and adds the local server.
+TEST_F(UpgradeServerManagerTest, StartWaitsOutABriefLockAndFailsOnALongOne) {
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds busyTimeout(Tamber::CUpgradeServerDBConn::kBusyTimeoutMs);
+    struct Case {
+        const char* pszName;
+        bool bBrief;
+    };
+    for (const Case& testCase : {Case{"released after a moment", true}, Case{"held past the busy timeout", false}}) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pManager->Uninit();
+        ClearPluginDatabase();
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_managerEvents.Clear();
+        TamberTest::CLogCapture logs;
+        CPluginDatabaseLock lock(CPluginDatabaseLock::kWrite);
+        std::thread releaser;
+        if (testCase.bBrief) {
+            releaser = std::thread([&lock] {
+                // How long the other process holds the file; Init waits on the lock itself.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                lock.Release();
+            });
+        }
+        const Clock::time_point start = Clock::now();
+        Init();
+        const Clock::duration elapsed = Clock::now() - start;
+        if (releaser.joinable()) {
+            releaser.join();
+        }
+        lock.Release();
+
+        if (testCase.bBrief) {
+            EXPECT_LT(elapsed, busyTimeout);
+            EXPECT_FALSE(logs.Contains(Level::kFatal, "zr"));
+            ASSERT_EQ(Servers().size(), 1u);
+            EXPECT_EQ(StoredRows().size(), 1u);
+            EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded}));
+        } else {
+            EXPECT_GE(elapsed, busyTimeout * 9 / 10);
+            EXPECT_TRUE(logs.Contains(Level::kFatal, "zr", "data base error, error code: 5, error message: database is locked"));
+            EXPECT_TRUE(Servers().empty());
+            EXPECT_TRUE(StoredRows().empty());
+            EXPECT_TRUE(ManagerEventTypes().empty());
+        }
+    }
 }
 
 TEST_F(UpgradeServerManagerTest, AFailedDeleteEndsItsTransaction) {
@@ -416,6 +498,34 @@ TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
     EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
     EXPECT_FALSE(pServer->Connect());
     EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+}
+
+// A modify whose row cannot be written changes nothing: the server keeps its name and
+// endpoint, nobody is told of a change, and the file keeps its row.
+TEST_F(UpgradeServerManagerTest, AModifyWhoseRowIsNotWrittenFailsAndChangesNothing) {
+    Init();
+    ServerRef pServer = Servers()[0];
+    CServerEventRecorder events;
+    pServer->AddObserver(&events);
+    {
+        CPluginDatabaseLock lock(CPluginDatabaseLock::kWrite);
+        Corvel::Error::SetLastError({0, 0});
+        EXPECT_FALSE(pServer->Modify("renamed", Address("10.0.0.5", 85)));
+        EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDatabaseWrite);
+    }
+    ASSERT_TRUE(DrainNotifyLoop());
+    EXPECT_TRUE(events.Events().empty());
+    pServer->RemoveObserverSync(&events);
+    EXPECT_EQ(pServer->GetName(), "127.0.0.1");
+    EXPECT_EQ(pServer->GetAddress(), "127.0.0.1");
+    EXPECT_EQ(pServer->GetPort(), 8090);
+    const std::vector<Row> vecRows = StoredRows();
+    ASSERT_EQ(vecRows.size(), 1u);
+    EXPECT_EQ(vecRows[0].strName, "127.0.0.1");
+    EXPECT_EQ(vecRows[0].iPort, 8090);
+    // The same modify once the file is free.
+    EXPECT_TRUE(pServer->Modify("renamed", Address("10.0.0.5", 85)));
+    EXPECT_EQ(StoredRows()[0].strName, "renamed");
 }
 
 }  // namespace

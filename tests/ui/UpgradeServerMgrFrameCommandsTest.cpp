@@ -14,6 +14,7 @@
 
 #include "FramePage.h"
 #include "FrameTestEngine.h"
+#include "TestDatabase.h"
 #include "ModalDriver.h"
 #include "QtTestMain.h"
 #include "ScriptedTransport.h"
@@ -21,6 +22,7 @@
 #include "foundation/PluginContext.h"
 #include "foundation/Singleton.h"
 #include "guitoolkit/BaseDialogWithBottom.h"
+#include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "guitoolkit/ChaseDialog.h"
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/WarningDlg.h"
@@ -96,6 +98,7 @@ private slots:
     void Add_AddsConnectsAndLogsTheServer();
     void Add_WithAServerShowsTheMaximumNotice_data();
     void Add_WithAServerShowsTheMaximumNotice();
+    void Add_RefusedShowsOneFreshErrorLine_data();
     void Add_RefusedShowsOneFreshErrorLine();
 
     void Modify_NameOnlyRenamesAndLogsTheNewName();
@@ -198,24 +201,42 @@ void UpgradeServerMgrFrameCommandsTest::Add_WithAServerShowsTheMaximumNotice() {
     QCOMPARE(ServerCount(), 1);
 }
 
+void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine_data() {
+    QTest::addColumn<bool>("lockFile");
+    QTest::addColumn<int>("servers");
+    QTest::addColumn<Corvel::Error::ErrorCode>("error");
+    QTest::newRow("endpoint taken while the dialog was open") << false << 1 << Corvel::Error::ErrorCode{0, 108};
+    QTest::newRow("row not stored") << true << 0 << Tamber::kErrorDatabaseWrite;
+}
+
 void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
+    QFETCH(bool, lockFile);
+    QFETCH(int, servers);
+    QFETCH(Corvel::Error::ErrorCode, error);
     QVERIFY(Build(false));
     // An older error that has nothing to do with this add.
     Corvel::Error::SetLastError({17, 7});
-    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
-        // Someone else takes the endpoint while the dialog is open.
-        CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
+    std::unique_ptr<TamberTest::CPluginDatabaseLock> pLock;
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([&](CAddUpgradeServerDialog* pDialog) {
+        if (lockFile) {
+            // Another process holds the file through the add.
+            pLock.reset(new TamberTest::CPluginDatabaseLock(TamberTest::CPluginDatabaseLock::kWrite));
+        } else {
+            CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
+        }
         Enter(pDialog, "lab", "127.0.0.1", 15109);
     }));
     m_pPage->Button("m_pBtnAdd")->click();
+    pLock.reset();
 
     QVERIFY(driver.Acted());
     const std::vector<Quenvale::CInformationMgr::Notice> vecNotices = CFrameTestEngine::InformationMgr()->GetNotices();
     QCOMPARE(vecNotices.size(), size_t(1));
-    QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText({0, 108}));
+    QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText(error));
     QVERIFY(!vecNotices[0].bWarning && !vecNotices[0].bStay && !vecNotices[0].bBeep);
     QVERIFY(OperationLog().empty());
-    QCOMPARE(ServerCount(), 1);
+    QCOMPARE(ServerCount(), servers);
+    QVERIFY(CScriptedTransport::Instance().Creates().empty());
 }
 
 void UpgradeServerMgrFrameCommandsTest::Modify_NameOnlyRenamesAndLogsTheNewName() {
@@ -246,14 +267,18 @@ void UpgradeServerMgrFrameCommandsTest::Modify_NameOnlyRenamesAndLogsTheNewName(
 
 void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwnReason_data() {
     QTest::addColumn<bool>("deleteMeanwhile");
+    QTest::addColumn<bool>("lockFile");
     QTest::addColumn<int>("port");
     QTest::addColumn<Corvel::Error::ErrorCode>("error");
-    QTest::newRow("endpoint of another server") << false << 15101 << Corvel::Error::ErrorCode{0, 108};
-    QTest::newRow("server deleted while the dialog was open") << true << 15109 << Corvel::Error::ErrorCode{0, 103};
+    QTest::newRow("endpoint of another server") << false << false << 15101 << Corvel::Error::ErrorCode{0, 108};
+    QTest::newRow("server deleted while the dialog was open")
+        << true << false << 15109 << Corvel::Error::ErrorCode{0, 103};
+    QTest::newRow("row not written") << false << true << 15109 << Tamber::kErrorDatabaseWrite;
 }
 
 void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwnReason() {
     QFETCH(bool, deleteMeanwhile);
+    QFETCH(bool, lockFile);
     QFETCH(int, port);
     QFETCH(Corvel::Error::ErrorCode, error);
 
@@ -262,13 +287,19 @@ void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwn
     m_pPage->SelectRows({m_pPage->RowOf(QString::fromStdString(pLocal->GetName()))});
     // An older error that has nothing to do with this modify.
     Corvel::Error::SetLastError({17, 7});
+    std::unique_ptr<TamberTest::CPluginDatabaseLock> pLock;
     CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([&](CAddUpgradeServerDialog* pDialog) {
         if (deleteMeanwhile) {
             CFrameTestEngine::Manager().DeleteUpgradeServer(pLocal->GetGUID());
         }
+        if (lockFile) {
+            pLock.reset(new TamberTest::CPluginDatabaseLock(TamberTest::CPluginDatabaseLock::kWrite));
+        }
         Enter(pDialog, "local", "127.0.0.1", static_cast<uint16_t>(port));
     }));
+    const size_t nCreates = CScriptedTransport::Instance().Creates().size();
     m_pPage->Button("m_pBtnModify")->click();
+    pLock.reset();
 
     QVERIFY(driver.Acted());
     const std::vector<Quenvale::CInformationMgr::ErrorBox> vecBoxes = CFrameTestEngine::InformationMgr()->GetErrorBoxes();
@@ -280,6 +311,8 @@ void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwn
     QCOMPARE(pLocal->GetName(), std::string("127.0.0.1"));
     QCOMPARE(pLocal->GetPort(), CFrameTestEngine::kLocalPort);
     QVERIFY(OperationLog().empty());
+    // Nothing changed, so nothing is connected again.
+    QCOMPARE(CScriptedTransport::Instance().Creates().size(), nCreates);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Modify_NeedsTheRightAndExactlyOneSelectedRow_data() {

@@ -29,6 +29,11 @@ public:
     // connection is open already. A file that is no database fails at its first statement.
     void Open(const std::string& strPathUtf8, bool bCreate, const std::string& strVfs);
 
+    // How long a statement waits for a lock that another connection holds before it fails
+    // with SQLITE_BUSY; 0, as after Open, fails at once. Throws CSQlite3Error when the
+    // connection is not open.
+    void SetBusyTimeout(int32_t iMilliseconds);
+
     // Run one statement to its end; a query's rows go to rRecordset, which starts over at each
     // call (and stays empty after a failure). True once it has run. Every failure throws
     // CSQlite3Error: SQLite's own, a text with no statement or more than one, a number of

@@ -29,12 +29,14 @@ public:
     std::string GetString(int iColumn) const;
     // The low 32 bits of the value.
     int32_t GetInt(int iColumn) const;
+    // The whole 64-bit value, for a range test that must see what is stored.
+    int64_t GetInt64(int iColumn) const;
 
 private:
     friend class CSQLite3Conn;
 
     struct Cell {
-        int32_t iValue = 0;
+        int64_t iValue = 0;
         std::string strText;
     };
     using Row = std::vector<Cell>;

@@ -31,6 +31,13 @@ void CSQLite3Conn::Open(const std::string& strPathUtf8, bool bCreate, const std:
     m_pDb = pDb;
 }
 
+void CSQLite3Conn::SetBusyTimeout(int32_t iMilliseconds) {
+    if (!m_pDb) {
+        throw CSQlite3Error(SQLITE_MISUSE, "the database is not open");
+    }
+    sqlite3_busy_timeout(m_pDb, iMilliseconds);
+}
+
 bool CSQLite3Conn::Execute(const std::string& strSql) { return Run(strSql, {}, nullptr); }
 
 bool CSQLite3Conn::Execute(const std::string& strSql, const std::vector<CSQLite3Param>& vecParams) {
@@ -60,7 +67,7 @@ bool CSQLite3Conn::Run(const std::string& strSql, const std::vector<CSQLite3Para
         }
         CSQLite3Recordset::Row row(static_cast<size_t>(statement.GetColumnCount()));
         for (size_t i = 0; i < row.size(); ++i) {
-            row[i].iValue = statement.GetColumnInt(static_cast<int>(i));
+            row[i].iValue = statement.GetColumnInt64(static_cast<int>(i));
             row[i].strText = statement.GetColumnText(static_cast<int>(i));
         }
         rows.AppendRow(std::move(row));

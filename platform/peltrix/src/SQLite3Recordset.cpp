@@ -22,6 +22,11 @@ std::string CSQLite3Recordset::GetString(int iColumn) const {
 }
 
 int32_t CSQLite3Recordset::GetInt(int iColumn) const {
+    // The low 32 bits, as SQLite's own sqlite3_column_int gives them.
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(GetInt64(iColumn))));
+}
+
+int64_t CSQLite3Recordset::GetInt64(int iColumn) const {
     const Cell* pCell = FindCell(iColumn);
     return pCell ? pCell->iValue : 0;
 }

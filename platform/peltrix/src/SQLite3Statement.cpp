@@ -84,8 +84,8 @@ bool CSQLite3Statement::Step() {
 
 int CSQLite3Statement::GetColumnCount() const { return sqlite3_column_count(m_pStmt); }
 
-int32_t CSQLite3Statement::GetColumnInt(int iColumn) const {
-    return sqlite3_column_int(m_pStmt, iColumn);
+int64_t CSQLite3Statement::GetColumnInt64(int iColumn) const {
+    return sqlite3_column_int64(m_pStmt, iColumn);
 }
 
 std::string CSQLite3Statement::GetColumnText(int iColumn) const {

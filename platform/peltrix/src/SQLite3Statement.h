@@ -28,7 +28,7 @@ public:
     bool Step();
 
     int GetColumnCount() const;
-    int32_t GetColumnInt(int iColumn) const;
+    int64_t GetColumnInt64(int iColumn) const;
     std::string GetColumnText(int iColumn) const;
 
 private:

@@ -23,6 +23,8 @@ QString ErrorText(const Corvel::Error::ErrorCode& stError) {
             return CPublicClientController::tr("No more upgrade servers can be added: two exist already.");
         case 123:
             return CPublicClientController::tr("The upgrade server function is switched off.");
+        case 130:
+            return CPublicClientController::tr("The upgrade server could not be saved in the database; nothing was changed.");
         default:
             break;
         }

@@ -14,7 +14,13 @@ const char* const kLogModule = "zr";
 #define TAMBER_LOG_DB_ERROR(iCode, strMessage) \
     TAMBER_LOG_FATAL(kLogModule, "data base error, error code: %d, error message: %s", (iCode), (strMessage).c_str())
 
-const char* const kSelectServers = "SELECT * FROM UpgradeServer";
+// The row id only names a row that has no GUID in the log.
+const char* const kSelectServers = "SELECT *, rowid FROM UpgradeServer";
+const int kRowIdColumn = 5;
+// What the plug-in stores: a 16-bit port, 0 included (the local server's port while the host
+// gives none).
+const int64_t kMinPort = 0;
+const int64_t kMaxPort = 65535;
 const char* const kInsertServer =
     "INSERT INTO UpgradeServer (GUID, Name, LoginAddress, LoginPort, AutoAdded)VALUES (?, ?, ?, ?, ?) ";
 const char* const kUpdateServer =
@@ -32,6 +38,7 @@ CUpgradeServerDBConn::CUpgradeServerDBConn() {
     const std::string strPath = Corvel::FileUtil::GetCurExeDirUtf8() + g_strUpgradeServerDBName;
     try {
         Open(strPath, true, "");
+        SetBusyTimeout(kBusyTimeoutMs);
     } catch (const Peltrix::CSQlite3Error& error) {
         TAMBER_LOG_DB_ERROR(error.GetErrorCode(), error.GetErrorMessage());
     }
@@ -92,38 +99,59 @@ bool CUpgradeServerDBConn::CommitTransaction() {
     }
     conn.LogTransactionError();
     // Left open, the transaction would swallow every later write of the process.
-    if (!conn.Rollback()) {
-        conn.LogTransactionError();
-    }
+    RollbackTransaction();
     return false;
 }
 
-void CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
-    vecInfo.clear();
-    Peltrix::CSQLite3Recordset recordset;
-    Instance().Execute(kSelectServers, recordset);
-    while (!recordset.IsEOF()) {
-        UpgradeServerDBInfo stInfo;
-        UpgradeServerDBInfo::SetText(stInfo.GUID, recordset.GetString(0));
-        UpgradeServerDBInfo::SetText(stInfo.Name, recordset.GetString(1));
-        UpgradeServerDBInfo::SetText(stInfo.LoginAddress, recordset.GetString(2));
-        stInfo.LoginPort = static_cast<uint16_t>(recordset.GetInt(3));
-        stInfo.AutoAdded = recordset.GetInt(4) == 1;
-        vecInfo.push_back(stInfo);
-        recordset.Next();
+void CUpgradeServerDBConn::RollbackTransaction() {
+    CUpgradeServerDBConn& conn = Instance();
+    if (!conn.Rollback()) {
+        conn.LogTransactionError();
     }
 }
 
-void CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
-    Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
-                                       std::string(stInfo.LoginAddress), stInfo.LoginPort,
-                                       AsFlag(stInfo.AutoAdded)});
+size_t CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
+    vecInfo.clear();
+    Peltrix::CSQLite3Recordset recordset;
+    Instance().Execute(kSelectServers, recordset);
+    size_t nRows = 0;
+    for (; !recordset.IsEOF(); recordset.Next()) {
+        ++nRows;
+        UpgradeServerDBInfo stInfo;
+        UpgradeServerDBInfo::SetText(stInfo.GUID, recordset.GetString(0));
+        // Read whole, so that a port outside the range is seen instead of its low 16 bits.
+        const int64_t iPort = recordset.GetInt64(3);
+        // The plug-in never writes such a row; loaded, it would be a server that no one can
+        // reach or tell apart. It stays in the file for the user to mend.
+        if (stInfo.GUID[0] == '\0') {
+            TAMBER_LOG_ERROR(kLogModule, "UpgradeServer row with rowid %lld is not loaded: it has no GUID.",
+                             static_cast<long long>(recordset.GetInt64(kRowIdColumn)));
+            continue;
+        }
+        if (iPort < kMinPort || iPort > kMaxPort) {
+            TAMBER_LOG_ERROR(kLogModule, "UpgradeServer row [ %s ] is not loaded: its port %lld is outside 0 to 65535.",
+                             stInfo.GUID, static_cast<long long>(iPort));
+            continue;
+        }
+        UpgradeServerDBInfo::SetText(stInfo.Name, recordset.GetString(1));
+        UpgradeServerDBInfo::SetText(stInfo.LoginAddress, recordset.GetString(2));
+        stInfo.LoginPort = static_cast<uint16_t>(iPort);
+        stInfo.AutoAdded = recordset.GetInt(4) == 1;
+        vecInfo.push_back(stInfo);
+    }
+    return nRows;
 }
 
-void CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
-    Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
-                                       stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
-                                       std::string(stInfo.GUID)});
+bool CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    return Instance().Execute(kInsertServer, {std::string(stInfo.GUID), std::string(stInfo.Name),
+                                              std::string(stInfo.LoginAddress), stInfo.LoginPort,
+                                              AsFlag(stInfo.AutoAdded)});
+}
+
+bool CUpgradeServerDBConn::UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo) {
+    return Instance().Execute(kUpdateServer, {std::string(stInfo.Name), std::string(stInfo.LoginAddress),
+                                              stInfo.LoginPort, AsFlag(stInfo.AutoAdded),
+                                              std::string(stInfo.GUID)});
 }
 
 void CUpgradeServerDBConn::DeleteUpgradeServer(const std::string& strGUID) {

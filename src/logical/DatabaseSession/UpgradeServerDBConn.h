@@ -1,14 +1,21 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "corvel/Error.h"
 #include "logical/DatabaseSession/UpgradeServerDBInfo.h"
 #include "peltrix/SQLite3Conn.h"
 #include "peltrix/SQLite3Param.h"
 #include "peltrix/SQLite3Recordset.h"
 
 namespace Tamber {
+
+// The last error of an add or a modify whose row could not be written: the change is not
+// made, so that the running plug-in and the file agree.
+inline constexpr Corvel::Error::ErrorCode kErrorDatabaseWrite = {0, 130};
 
 // The one connection to the plug-in's database file (Corvel::CSingleton), opened by the first
 // database operation of the process. Every wrapper error is caught here, logged at Fatal and
@@ -17,6 +24,13 @@ namespace Tamber {
 // the same time.
 class CUpgradeServerDBConn : public Peltrix::CSQLite3Conn {
 public:
+    // How long a statement waits for a lock that another process holds on the file before it
+    // fails (SQLite's busy timeout, set where the file is opened). Another process's write
+    // takes milliseconds, so a lock held that briefly is waited out instead of failing the
+    // plug-in's start or an add; a statement on the GUI thread still gives up within a few
+    // seconds when the file stays locked.
+    static constexpr int32_t kBusyTimeoutMs = 3000;
+
     CUpgradeServerDBConn();
     ~CUpgradeServerDBConn() override;
 
@@ -30,10 +44,16 @@ public:
     // A commit that fails is logged and rolled back, so that the connection never stays
     // inside a transaction. False when the transaction was not committed.
     static bool CommitTransaction();
+    // Ends the transaction without storing it; a failure is logged.
+    static void RollbackTransaction();
 
-    static void QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo);
-    static void InsertUpgradeServer(const UpgradeServerDBInfo& stInfo);
-    static void UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo);
+    // The rows that can be servers; a row without a GUID or with a port outside 0 to 65535 is
+    // left out with an Error and stays in the file. The result counts every row read, left
+    // out or not.
+    static size_t QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo);
+    // False when the statement failed (it is logged).
+    static bool InsertUpgradeServer(const UpgradeServerDBInfo& stInfo);
+    static bool UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo);
     static void DeleteUpgradeServer(const std::string& strGUID);
     static void QueryLocalUpgradeServerBeRemoved(bool& bRemoved);
     static void SaveLocalUpgradeServerBeRemoved(const bool& bRemoved);

@@ -127,17 +127,70 @@ TEST_F(UpgradeServerDBConnTest, InsertStoresEveryValueAsGivenAndReadsItBack) {
 
 TEST_F(UpgradeServerDBConnTest, QueryTakesStoredValuesAsTheRecordHoldsThem) {
     CRawDatabase raw;
-    raw.InsertServer("G1", "auto", 70000, 1);
-    raw.InsertServer("G2", "two", 80, 2);
+    raw.InsertServer("G1", "auto", 65535, 1);
+    raw.InsertServer("G2", "two", 1, 2);
     raw.InsertServer("G3", std::string(70, 'n'), 81, 0);
 
     std::vector<UpgradeServerDBInfo> vecRead(3);  // emptied first
-    CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead);
+    EXPECT_EQ(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead), 3u);
     ASSERT_EQ(vecRead.size(), 3u);
-    EXPECT_EQ(vecRead[0].LoginPort, 70000 & 0xFFFF);
+    EXPECT_EQ(vecRead[0].LoginPort, 65535);
     EXPECT_TRUE(vecRead[0].AutoAdded);
+    EXPECT_EQ(vecRead[1].LoginPort, 1);
     EXPECT_FALSE(vecRead[1].AutoAdded);
     EXPECT_EQ(std::string(vecRead[2].Name), std::string(64, 'n'));
+}
+
+// Rows the plug-in never writes (edited by hand, or damaged) are no servers: each is left out
+// with an Error naming it and why, and stays in the file.
+TEST_F(UpgradeServerDBConnTest, RowsThatCannotBeServersAreLeftOutAndLogged) {
+    CRawDatabase raw;
+    raw.InsertServer("GOOD-1", "one", 80, 0);
+    raw.InsertServer("PORT-70000", "wide", 70000, 0);
+    raw.InsertServer("PORT-MINUS-1", "negative", -1, 0);
+    raw.InsertServer("PORT-65536", "just over", 65536, 0);
+    raw.InsertServer("PORT-2^32+80", "wraps to 80", 4294967376LL, 0);
+    raw.Conn().Execute("INSERT INTO UpgradeServer VALUES (NULL, NULL, NULL, NULL, NULL)");
+    raw.InsertServer("", "no GUID", 81, 0);
+    raw.InsertServer("GOOD-2", "two", 65535, 1);
+    // The local server's port while the host gives none: the plug-in stores it itself.
+    raw.InsertServer("GOOD-3", "local", 0, 1);
+    Peltrix::CSQLite3Recordset rs;
+    raw.Conn().Execute("SELECT rowid FROM UpgradeServer WHERE GUID IS NULL OR GUID = '' ORDER BY rowid", rs);
+    std::vector<long long> vecNoGuidRowIds;
+    for (; !rs.IsEOF(); rs.Next()) {
+        vecNoGuidRowIds.push_back(rs.GetInt64(0));
+    }
+    ASSERT_EQ(vecNoGuidRowIds.size(), 2u);
+
+    TamberTest::CLogCapture logs;
+    std::vector<UpgradeServerDBInfo> vecRead;
+    EXPECT_EQ(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead), 9u);
+    ASSERT_EQ(vecRead.size(), 3u);
+    EXPECT_EQ(std::string(vecRead[0].GUID), "GOOD-1");
+    EXPECT_EQ(vecRead[0].LoginPort, 80);
+    EXPECT_EQ(std::string(vecRead[1].GUID), "GOOD-2");
+    EXPECT_EQ(vecRead[1].LoginPort, 65535);
+    EXPECT_EQ(std::string(vecRead[2].GUID), "GOOD-3");
+    EXPECT_EQ(vecRead[2].LoginPort, 0);
+
+    const std::vector<std::string> vecExpected = {
+        "UpgradeServer row [ PORT-70000 ] is not loaded: its port 70000 is outside 0 to 65535.",
+        "UpgradeServer row [ PORT-MINUS-1 ] is not loaded: its port -1 is outside 0 to 65535.",
+        "UpgradeServer row [ PORT-65536 ] is not loaded: its port 65536 is outside 0 to 65535.",
+        "UpgradeServer row [ PORT-2^32+80 ] is not loaded: its port 4294967376 is outside 0 to 65535.",
+        "UpgradeServer row with rowid " + std::to_string(vecNoGuidRowIds[0]) + " is not loaded: it has no GUID.",
+        "UpgradeServer row with rowid " + std::to_string(vecNoGuidRowIds[1]) + " is not loaded: it has no GUID.",
+    };
+    std::vector<std::string> vecLogged;
+    for (const TamberTest::CLogCapture::Line& line : logs.Lines()) {
+        if (line.eLevel == Level::kError && line.strModule == "zr") {
+            vecLogged.push_back(line.strText);
+        }
+    }
+    EXPECT_EQ(vecLogged, vecExpected);
+    EXPECT_EQ(logs.Lines().size(), vecExpected.size());
+    EXPECT_EQ(raw.Servers().size(), 9u);
 }
 
 TEST_F(UpgradeServerDBConnTest, UpdateAndDeleteTouchOnlyTheRowOfTheirGuid) {

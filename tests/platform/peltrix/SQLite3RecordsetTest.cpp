@@ -70,16 +70,18 @@ TEST_F(SQLite3RecordsetTest, ColumnsConvertAsSQLiteConvertsThem) {
         const char* pszExpression;
         std::string strText;
         int32_t iValue;
+        int64_t iValue64;
     };
     const Case cases[] = {
-        {"NULL", "", 0},
-        {"42", "42", 42},
-        {"-7", "-7", -7},
-        {"'17abc'", "17abc", 17},
-        {"70000", "70000", 70000},
-        {"4294967301", "4294967301", 5},  // low 32 bits
-        {"2.5", "2.5", 2},
-        {"x'4142'", "AB", 0},
+        {"NULL", "", 0, 0},
+        {"42", "42", 42, 42},
+        {"-7", "-7", -7, -7},
+        {"'17abc'", "17abc", 17, 17},
+        {"70000", "70000", 70000, 70000},
+        {"4294967301", "4294967301", 5, 4294967301},  // low 32 bits, and the whole value
+        {"-4294967297", "-4294967297", -1, -4294967297},
+        {"2.5", "2.5", 2, 2},
+        {"x'4142'", "AB", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszExpression);
@@ -87,6 +89,7 @@ TEST_F(SQLite3RecordsetTest, ColumnsConvertAsSQLiteConvertsThem) {
         ASSERT_TRUE(m_conn.Execute(std::string("SELECT ") + c.pszExpression, rs));
         EXPECT_EQ(rs.GetString(0), c.strText);
         EXPECT_EQ(rs.GetInt(0), c.iValue);
+        EXPECT_EQ(rs.GetInt64(0), c.iValue64);
     }
 }
 
@@ -97,6 +100,7 @@ TEST_F(SQLite3RecordsetTest, ColumnsThatDoNotExistReadAsEmpty) {
         SCOPED_TRACE(iColumn);
         EXPECT_EQ(rs.GetString(iColumn), "");
         EXPECT_EQ(rs.GetInt(iColumn), 0);
+        EXPECT_EQ(rs.GetInt64(iColumn), 0);
     }
 }
 

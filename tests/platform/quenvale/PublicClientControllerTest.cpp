@@ -77,7 +77,7 @@ TEST_F(PublicClientControllerTest, ErrorTextTellsEachLastErrorApart) {
     const QString strUnknown = Controller()->GetErrorInfo();
     EXPECT_TRUE(strUnknown.contains("99")) << strUnknown.toStdString();
 
-    const Corvel::Error::ErrorCode errors[] = {{0, 2}, {0, 103}, {0, 108}, {0, 118}, {0, 123}, {17, 7}, {17, 10}};
+    const Corvel::Error::ErrorCode errors[] = {{0, 2}, {0, 103}, {0, 108}, {0, 118}, {0, 123}, {0, 130}, {17, 7}, {17, 10}};
     QSet<QString> setTexts;
     for (const Corvel::Error::ErrorCode& error : errors) {
         SCOPED_TRACE(std::to_string(error.iModule) + "," + std::to_string(error.iCode));

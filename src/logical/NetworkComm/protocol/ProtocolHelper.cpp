@@ -222,13 +222,23 @@ std::vector<std::shared_ptr<CMessage>> CProtocolHelper::BuildAddDevicesReqs(
     const std::string& strSecuID) const {
     return BuildBatches(std::move(vecDevices), kAddDevicesBatchSize,
                         [&](std::vector<orvanedesk::AddDeviceParam>& vecBatch) {
-                            std::shared_ptr<AddDevicesReq> pRequest = std::make_shared<AddDevicesReq>();
-                            pRequest->DeviceList.reserve(vecBatch.size());
-                            for (orvanedesk::AddDeviceParam& stDevice : vecBatch) {
-                                pRequest->DeviceList.push_back(MakeDevice(stDevice));
-                            }
-                            return MakeRequest(kCommandNotifyDeviceAdd, strToken, pRequest, strDataKey, strSecuID);
+                            return BuildAddDevicesReq(std::move(vecBatch), strToken, strDataKey, strSecuID);
                         });
+}
+
+std::shared_ptr<CMessage> CProtocolHelper::BuildAddDevicesReq(std::vector<orvanedesk::AddDeviceParam>&& vecBatch,
+                                                              const std::string& strToken,
+                                                              const std::string& strDataKey,
+                                                              const std::string& strSecuID) const {
+    if (vecBatch.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<AddDevicesReq> pRequest = std::make_shared<AddDevicesReq>();
+    pRequest->DeviceList.reserve(vecBatch.size());
+    for (orvanedesk::AddDeviceParam& stDevice : vecBatch) {
+        pRequest->DeviceList.push_back(MakeDevice(stDevice));
+    }
+    return MakeRequest(kCommandNotifyDeviceAdd, strToken, pRequest, strDataKey, strSecuID);
 }
 
 std::shared_ptr<CMessage> CProtocolHelper::BuildDelDevicesReq(const std::vector<std::string>& vecGuids) const {
@@ -248,14 +258,21 @@ std::shared_ptr<CMessage> CProtocolHelper::BuildDelDevicesReq(const std::vector<
 std::vector<std::shared_ptr<CMessage>> CProtocolHelper::BuildSetDevUpdateReqs(
     const std::vector<orvanedesk::DevUpdateParam>& vecOrders) const {
     return BuildBatches(std::vector<orvanedesk::DevUpdateParam>(vecOrders), kDevUpdateBatchSize,
-                        [](std::vector<orvanedesk::DevUpdateParam>& vecBatch) {
-                            std::shared_ptr<SetDevUpdateReqs> pRequest = std::make_shared<SetDevUpdateReqs>();
-                            pRequest->DevUpdateReqList.reserve(vecBatch.size());
-                            for (orvanedesk::DevUpdateParam& stOrder : vecBatch) {
-                                pRequest->DevUpdateReqList.push_back(MakeOrder(stOrder));
-                            }
-                            return MakeRequest(kCommandSetDeviceUpdate, ComputeToken(), pRequest);
+                        [this](std::vector<orvanedesk::DevUpdateParam>& vecBatch) {
+                            return BuildSetDevUpdateReq(std::move(vecBatch));
                         });
+}
+
+std::shared_ptr<CMessage> CProtocolHelper::BuildSetDevUpdateReq(std::vector<orvanedesk::DevUpdateParam>&& vecBatch) const {
+    if (vecBatch.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<SetDevUpdateReqs> pRequest = std::make_shared<SetDevUpdateReqs>();
+    pRequest->DevUpdateReqList.reserve(vecBatch.size());
+    for (orvanedesk::DevUpdateParam& stOrder : vecBatch) {
+        pRequest->DevUpdateReqList.push_back(MakeOrder(stOrder));
+    }
+    return MakeRequest(kCommandSetDeviceUpdate, ComputeToken(), pRequest);
 }
 
 MessageMetaCode CProtocolHelper::ParseMessageMeta(const std::string& strText) const {

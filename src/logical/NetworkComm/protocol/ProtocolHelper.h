@@ -36,6 +36,12 @@ public:
                                                                const std::string& strToken,
                                                                const std::string& strDataKey,
                                                                const std::string& strSecuID) const;
+    // One "NOTIFY_DEVICE_ADD" request of one batch (at most 500 devices, logins already
+    // encrypted), taking the devices' texts over; null for an empty batch. For a sender that
+    // builds each request only once the one before it has gone.
+    std::shared_ptr<CMessage> BuildAddDevicesReq(std::vector<orvanedesk::AddDeviceParam>&& vecBatch,
+                                                 const std::string& strToken, const std::string& strDataKey,
+                                                 const std::string& strSecuID) const;
 
     // One "NOTIFY_DEVICE_DEL" request for all the GUIDs; null for an empty list.
     std::shared_ptr<CMessage> BuildDelDevicesReq(const std::vector<std::string>& vecGuids) const;
@@ -43,6 +49,9 @@ public:
     // "SET_DEVICE_UPDATE" requests of at most 100 orders each. Empty for an empty list.
     std::vector<std::shared_ptr<CMessage>> BuildSetDevUpdateReqs(
         const std::vector<orvanedesk::DevUpdateParam>& vecOrders) const;
+    // One "SET_DEVICE_UPDATE" request of one batch (at most 100 orders) with its own token,
+    // taking the orders' texts over; null for an empty batch.
+    std::shared_ptr<CMessage> BuildSetDevUpdateReq(std::vector<orvanedesk::DevUpdateParam>&& vecBatch) const;
 
     // The codes of a received text; {0, 0} when it is not a readable "Message" document.
     MessageMetaCode ParseMessageMeta(const std::string& strText) const;
