@@ -95,10 +95,11 @@ fi
 mkdir -p "$build/runs"
 run=$(mktemp -d "$build/runs/$(date +%Y%m%d-%H%M%S)-XXXX")
 echo "run: this run's files are in $run"
+data=${given[--data-dir]:-$run/data}
 if ! is_given --data-dir; then
-  args+=(--data-dir "$run/data")
-  echo "run: the plug-in's database and log are in $run/data (log: $run/data/log/corvel.log)"
+  args+=(--data-dir "$data")
 fi
+echo "run: the plug-in's database and log are in $data (log: $data/log/corvel.log)"
 # Qt wants a private runtime folder; a desktop session has one already.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   mkdir -m 700 "$run/runtime"

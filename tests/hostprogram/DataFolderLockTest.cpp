@@ -32,10 +32,11 @@ TEST_F(DataFolderLockTest, TheFolderIsHeldUntilTheLockGoes) {
 
     CDataFolderLock second;
     EXPECT_FALSE(second.Lock(m_strFolder, strError));
-    EXPECT_EQ(strError, QString("the data folder %1 is in use by another tamber-host (process %2); one host program per "
+    EXPECT_EQ(strError.toStdString(), QString("the data folder %1 is in use by another tamber-host (process %2); one host program per "
                                 "data folder (--data-dir names another)")
                             .arg(QDir(m_strFolder).absolutePath())
-                            .arg(::getpid()));
+                            .arg(::getpid())
+                            .toStdString());
 
     pFirst.reset();
     EXPECT_TRUE(second.Lock(m_strFolder, strError)) << strError.toStdString();

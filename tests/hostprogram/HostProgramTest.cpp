@@ -185,7 +185,7 @@ TEST_F(HostProgramTest, HeadlessRunHandsItsDevicesOnAndFollowsTheUpdatesTo100) {
     const QString strDevices = WriteFile("devices.csv", kDeviceList);
     QStringList listArguments = Arguments(server.Port());
     // The time bounds the run; it ends once the updates are done.
-    listArguments << "--headless" << "--picture" << strPicture << "--after" << "120000"
+    listArguments << "--headless" << "--picture" << strPicture << "--after" << "45000"
                   << "--devices" << strDevices << "--upgrade-when-needed" << kPackagePath;
     CProgramRun host(TAMBER_HOST_PATH, listArguments, WithoutDisplay());
     ASSERT_EQ(host.Finish(), 0) << host.Output().toStdString() << host.Error().toStdString();
