@@ -10,6 +10,7 @@
 namespace {
 
 const int kProgressDone = 100;
+const int kPathChars = 200;
 
 std::string Upper(std::string strText) {
     std::transform(strText.begin(), strText.end(), strText.begin(),
@@ -48,7 +49,7 @@ void CHostDeviceManager::OnKeyExchanged(orvanedesk::IAbstractUpgradeServer& serv
         std::lock_guard<std::mutex> lock(m_mutex);
         m_mapServers[strGUID].bSent = true;
     }
-    HostPrint(ServerLine(strGUID, QString("%1 devices sent").arg(m_vecDevices.size())));
+    HostPrint(ServerLine(strGUID, Count(m_vecDevices.size(), "device", "devices") + " sent"));
 }
 
 void CHostDeviceManager::OnUpdateInfos(orvanedesk::IAbstractUpgradeServer& server,
@@ -80,7 +81,8 @@ void CHostDeviceManager::OnUpdateInfos(orvanedesk::IAbstractUpgradeServer& serve
         }
     }
     if (uStrangers != 0) {
-        HostPrint(ServerLine(strGUID, QString("%1 of the devices it named are not in the device list").arg(uStrangers)));
+        HostPrint(ServerLine(strGUID, Count(uStrangers, "device it named is", "devices it named are") +
+                                          " not in the device list"));
     }
     if (vecOrders.empty()) {
         return;
@@ -89,9 +91,8 @@ void CHostDeviceManager::OnUpdateInfos(orvanedesk::IAbstractUpgradeServer& serve
         HostPrint(ServerLine(strGUID, "the update orders could not be handed to the plug-in"));
         return;
     }
-    HostPrint(ServerLine(strGUID, QString("%1 updates ordered with the package path \"%2\"")
-                                      .arg(vecOrders.size())
-                                      .arg(PrintableLocalText(m_strPackagePath, 200))));
+    HostPrint(ServerLine(strGUID, Count(vecOrders.size(), "update", "updates") + " ordered with the package path \"" +
+                                      PrintableLocalText(m_strPackagePath, kPathChars) + "\""));
 }
 
 void CHostDeviceManager::OnUpdateStates(const std::string& strServerGUID,

@@ -140,12 +140,12 @@ void CHostSession::PrintSummary() {
     for (const orvanedesk::UpgradeServerInfo& stInfo : vecInfo) {
         const auto it = mapCounts.find(stInfo.strGUID);
         const CHostDeviceManager::Counts stCounts = it != mapCounts.end() ? it->second : CHostDeviceManager::Counts();
-        HostPrint(QString("summary: server %1 \"%2\" %3:%4: %5 devices sent, %6 reported as needing an update, "
-                          "%7 updates ordered, %8 finished")
+        HostPrint(QString("summary: server %1 \"%2\" %3:%4: %5 sent, %6 reported as needing an update, %7 ordered, "
+                          "%8 finished")
                       .arg(QString::fromStdString(stInfo.strGUID), PrintableLocalText(stInfo.strName, kNameChars),
                            PrintableLocalText(stInfo.strAddress, kNameChars), QString::number(stInfo.usPort),
-                           QString::number(stCounts.uSent), QString::number(stCounts.uNeedingUpdate),
-                           QString::number(stCounts.uOrdered), QString::number(stCounts.uFinished)));
+                           Count(stCounts.uSent, "device", "devices"), QString::number(stCounts.uNeedingUpdate),
+                           Count(stCounts.uOrdered, "update", "updates"), QString::number(stCounts.uFinished)));
     }
 }
 

@@ -30,6 +30,10 @@ QString PrintableText(const QString& strText, int iMaxChars) {
     return strShown;
 }
 
+QString Count(size_t uCount, const char* pszOne, const char* pszMore) {
+    return QString::number(uCount) + " " + (uCount == 1 ? pszOne : pszMore);
+}
+
 QString PrintableLocalText(const std::string& strText, int iMaxChars) {
     std::string strUtf8;
     if (strText.empty() || Corvel::CodePage::LocalToUtf8(strText, strUtf8)) {

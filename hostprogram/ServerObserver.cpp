@@ -72,8 +72,8 @@ QString CServerObserver::Describe(const Param& stParam) const {
     case Observer::KeyExchangeRefused:
         return "key exchange refused";
     case Observer::DevUpdateInfos:
-        return QString("%1 devices need an update: %2")
-            .arg(QString::number(stParam.vecUpdateInfo.size()),
+        return QString("%1 an update: %2")
+            .arg(Count(stParam.vecUpdateInfo.size(), "device needs", "devices need"),
                  DeviceList<orvanedesk::DevUpdateInfoParam>(
                 stParam.vecUpdateInfo, [](const orvanedesk::DevUpdateInfoParam& stInfo) {
                     return QString("%1 to %2 (%3)")
