@@ -15,7 +15,7 @@ sample_devices=$root/hostprogram/sample-devices.csv
 # Only a text the server is told; nothing is read from it.
 sample_package_path=/srv/upgrade-packages
 # The headless run ends once the updates it ordered are done; this only bounds it.
-sample_after_ms=20000
+sample_after_ms=30000
 
 usage() {
   cat <<EOF
