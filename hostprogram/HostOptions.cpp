@@ -24,9 +24,10 @@ const char* const kUsage =
     "                              sooner once every update ordered has reached 100%\n"
     "Shows the management page in a window and runs until the window is closed, SIGINT or\n"
     "SIGTERM.\n"
-    "Exit status: 0 done; 1 the plug-in or the data folder cannot be used, or the picture not\n"
-    "written; 2 bad options, a bad device list, or no display; 3 a headless run in which no\n"
-    "server reached a key agreement; 130 after SIGINT, 143 after SIGTERM.\n";
+    "Exit status: 0 done; 1 the plug-in does not start, the data folder is in use, or the\n"
+    "picture is not written; 2 bad options (a data folder that cannot be made, a bad device\n"
+    "list among them) or no display; 3 a headless run in which no server reached a key\n"
+    "agreement; 130 after SIGINT, 143 after SIGTERM.\n";
 
 // An option's text, when it is given; false with the message when it is given empty.
 bool TakeText(const QCommandLineParser& parser, const QCommandLineOption& option, const char* pszWhat,
