@@ -11,10 +11,15 @@ struct HostOptions {
     bool bUpgradeServerEnabled = true;
     // Where the plug-in keeps its database and the log goes; empty: the program's folder.
     QString strDataDir;
+    // The device list (CSV) handed to every server whose keys are agreed; empty: none.
+    QString strDevicesPath;
+    // The package path of the updates ordered for the listed devices that a server says need
+    // one; empty: none are ordered.
+    QString strUpgradePackagePath;
     // The plug-in module; empty: libTamber.so beside the program.
     QString strPluginPath;
-    // Without a screen: after iPictureAfterMs the page is saved as a PNG picture, the servers
-    // are listed and the program ends.
+    // Without a screen: after iPictureAfterMs, or once every update ordered has reached 100%,
+    // the page is saved as a PNG picture, the servers are listed and the program ends.
     bool bHeadless = false;
     QString strPicturePath = "tamber-page.png";
     int iPictureAfterMs = 5000;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "HostOutput.h"
+#include "HostText.h"
 #include "NotifyLoopGate.h"
 #include "corvel/MessageLoopForNotify.h"
 
@@ -12,19 +13,24 @@ namespace {
 // The host's device-type code of upgrade-server managers.
 const int32_t kDeviceTypeUpgradeServer = 5;
 const int kDrainTimeoutMs = 10000;
+const int kNameChars = 64;
 
 Corvel::CMessageLoopForNotify& NotifyLoop() { return Corvel::CSingleton<Corvel::CMessageLoopForNotify>::Instance(); }
 
 }  // namespace
 
-CHostSession::CHostSession(const HostOptions& stOptions)
+CHostSession::CHostSession(const HostOptions& stOptions, std::vector<orvanedesk::AddDeviceParam> vecDevices)
     : m_stOptions(stOptions),
       m_config(stOptions.usLocalPort, stOptions.bUpgradeServerEnabled),
       m_pPlugin(nullptr),
       m_bNotifyLoopStarted(false),
       m_bInitialised(false),
       m_bPageCreated(false),
-      m_pManager(nullptr) {}
+      m_pManager(nullptr),
+      m_pDevices(stOptions.strDevicesPath.isEmpty()
+                     ? nullptr
+                     : new CHostDeviceManager(std::move(vecDevices), stOptions.strUpgradePackagePath.toStdString())),
+      m_bAnyKeyAgreed(false) {}
 
 CHostSession::~CHostSession() { Stop(); }
 
@@ -119,10 +125,34 @@ void CHostSession::ListServers() {
     HostPrint(QString("servers: %1").arg(vecInfo.size()));
     for (const orvanedesk::UpgradeServerInfo& stInfo : vecInfo) {
         HostPrint(QString("server %1 \"%2\" %3:%4 %5")
-                      .arg(QString::fromStdString(stInfo.strGUID), QString::fromLocal8Bit(stInfo.strName.c_str()),
-                           QString::fromLocal8Bit(stInfo.strAddress.c_str()))
-                      .arg(stInfo.usPort)
-                      .arg(stInfo.bConnected ? "connected" : "not connected"));
+                      .arg(QString::fromStdString(stInfo.strGUID), PrintableLocalText(stInfo.strName, kNameChars),
+                           PrintableLocalText(stInfo.strAddress, kNameChars), QString::number(stInfo.usPort),
+                           stInfo.bConnected ? "connected" : "not connected"));
+    }
+}
+
+void CHostSession::PrintSummary() {
+    if (!m_pDevices || m_pManager == nullptr) {
+        return;
+    }
+    const std::map<std::string, CHostDeviceManager::Counts> mapCounts = m_pDevices->GetCounts();
+    std::vector<orvanedesk::UpgradeServerInfo> vecInfo;
+    m_pManager->GetAllUpgradeServerInfo(vecInfo);
+    for (const orvanedesk::UpgradeServerInfo& stInfo : vecInfo) {
+        const auto it = mapCounts.find(stInfo.strGUID);
+        const CHostDeviceManager::Counts stCounts = it != mapCounts.end() ? it->second : CHostDeviceManager::Counts();
+        HostPrint(QString("summary: server %1 \"%2\" %3:%4: %5 sent, %6 reported as needing an update, %7 ordered, "
+                          "%8 finished")
+                      .arg(QString::fromStdString(stInfo.strGUID), PrintableLocalText(stInfo.strName, kNameChars),
+                           PrintableLocalText(stInfo.strAddress, kNameChars), QString::number(stInfo.usPort),
+                           Count(stCounts.uSent, "device", "devices"), QString::number(stCounts.uNeedingUpdate),
+                           Count(stCounts.uOrdered, "update", "updates"), QString::number(stCounts.uFinished)));
+    }
+}
+
+void CHostSession::SetAllUpdatesFinishedHandler(std::function<void()> handler) {
+    if (m_pDevices) {
+        m_pDevices->SetAllFinishedHandler(std::move(handler));
     }
 }
 
@@ -143,7 +173,10 @@ void CHostSession::Follow(orvanedesk::IAbstractUpgradeServer* pServer) {
     }
     Followed& followed = m_mapFollowed[strGUID];
     followed.pServer = pServer;
-    followed.pObserver.reset(new CServerObserver(strGUID));
+    followed.pObserver.reset(new CServerObserver(
+        *pServer, [this](orvanedesk::IAbstractUpgradeServer& server, const CServerObserver::Param& stParam) {
+            OnServerNotification(server, stParam);
+        }));
     pServer->AddObserver(followed.pObserver.get());
 }
 
@@ -166,6 +199,29 @@ void CHostSession::OnManagerNotification(const CManagerObserver::Param& stParam)
         }
     } else if (stParam.iType == CManagerObserver::ServerDeleted) {
         Unfollow(stParam.strGUID);
+    }
+}
+
+void CHostSession::OnServerNotification(orvanedesk::IAbstractUpgradeServer& server,
+                                        const CServerObserver::Param& stParam) {
+    if (stParam.iType == CServerObserver::KeyExchanged) {
+        m_bAnyKeyAgreed = true;
+    }
+    if (!m_pDevices) {
+        return;
+    }
+    switch (stParam.iType) {
+    case CServerObserver::KeyExchanged:
+        m_pDevices->OnKeyExchanged(server);
+        break;
+    case CServerObserver::DevUpdateInfos:
+        m_pDevices->OnUpdateInfos(server, stParam.vecUpdateInfo);
+        break;
+    case CServerObserver::DevUpdateStates:
+        m_pDevices->OnUpdateStates(stParam.strGUID, stParam.vecUpdateState);
+        break;
+    default:
+        break;
     }
 }
 

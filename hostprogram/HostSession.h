@@ -2,12 +2,16 @@
 
 #include <QPluginLoader>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "HostConfig.h"
+#include "HostDeviceManager.h"
 #include "HostOptions.h"
 #include "HostWindow.h"
 #include "ManagerObserver.h"
@@ -16,11 +20,13 @@
 #include "orvanedesk/IClientManagerPluginAPI.h"
 
 // The host's side of one run of the plug-in: loads and starts it, follows the manager and
-// every server with observers, shows the management page in the host's window, and shuts it
-// all down in the host's order. GUI thread, with a QApplication.
+// every server with observers, plays the host's device manager when it has a device list,
+// shows the management page in the host's window, and shuts it all down in the host's order.
+// GUI thread, with a QApplication.
 class CHostSession {
 public:
-    explicit CHostSession(const HostOptions& stOptions);
+    // The device list is used when stOptions names one.
+    explicit CHostSession(const HostOptions& stOptions, std::vector<orvanedesk::AddDeviceParam> vecDevices = {});
     ~CHostSession();
     CHostSession(const CHostSession&) = delete;
     CHostSession& operator=(const CHostSession&) = delete;
@@ -33,6 +39,14 @@ public:
     CHostWindow* GetWindow() const { return m_pWindow.get(); }
     // One line per server with its link state.
     void ListServers();
+    // One line per server: devices sent, reported as needing an update, ordered, finished.
+    void PrintSummary();
+
+    // Before Start: called once, on the notification loop, when every update ordered has
+    // reached 100%.
+    void SetAllUpdatesFinishedHandler(std::function<void()> handler);
+    // Whether some server has reached a key agreement since Start; any thread.
+    bool AnyKeyAgreed() const { return m_bAnyKeyAgreed.load(); }
 
 private:
     struct Followed {
@@ -44,6 +58,8 @@ private:
     void FollowAllServers();
     // Notification loop: the manager's additions and deletions.
     void OnManagerNotification(const CManagerObserver::Param& stParam);
+    // Notification loop: a server's notifications, after its observer printed them.
+    void OnServerNotification(orvanedesk::IAbstractUpgradeServer& server, const CServerObserver::Param& stParam);
     void Follow(orvanedesk::IAbstractUpgradeServer* pServer);
     void Unfollow(const std::string& strGUID);
 
@@ -58,6 +74,9 @@ private:
     std::unique_ptr<CManagerObserver> m_pManagerObserver;
     // Holds the page and its tree model once the plug-in has handed them out.
     std::unique_ptr<CHostWindow> m_pWindow;
+    // Null without a device list.
+    const std::unique_ptr<CHostDeviceManager> m_pDevices;
+    std::atomic<bool> m_bAnyKeyAgreed;
 
     // The servers followed, by GUID: the manager's notifications change it on the loop.
     std::mutex m_mutexFollowed;

@@ -7,11 +7,11 @@
 
 namespace {
 
-// [0] written by the handler, [1] read on the event loop.
+// [0] written by the handler, [1] read on the event loop; one byte per signal, its number.
 int g_aiSignalPipe[2] = {-1, -1};
 
-void OnQuitSignal(int) {
-    const char c = 1;
+void OnQuitSignal(int iSignal) {
+    const char c = static_cast<char>(iSignal);
     [[maybe_unused]] const ssize_t nWritten = ::write(g_aiSignalPipe[0], &c, 1);
 }
 
@@ -46,6 +46,7 @@ CQuitSignals::~CQuitSignals() {
 
 void CQuitSignals::OnSignalled() {
     char c = 0;
-    [[maybe_unused]] const ssize_t nRead = ::read(g_aiSignalPipe[1], &c, 1);
-    emit Quit();
+    if (::read(g_aiSignalPipe[1], &c, 1) == 1) {
+        emit Quit(static_cast<unsigned char>(c));
+    }
 }

@@ -5,7 +5,8 @@
 class QSocketNotifier;
 
 // Turns SIGINT and SIGTERM into the Quit signal on the thread that made the object, so that
-// the program shuts down through its ordinary path. One per process.
+// the program shuts down through its ordinary path and then ends with the signal's status.
+// One per process.
 class CQuitSignals : public QObject {
     Q_OBJECT
 
@@ -14,7 +15,7 @@ public:
     ~CQuitSignals() override;
 
 signals:
-    void Quit();
+    void Quit(int iSignal);
 
 private slots:
     void OnSignalled();

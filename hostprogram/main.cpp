@@ -1,12 +1,16 @@
 // A small host: loads the upgrade-server plug-in from the build, shows its management page in
 // a window until the window is closed (or SIGINT or SIGTERM), and shuts it down as the real
-// host does. With --headless it runs without a screen, saves a picture of the page and ends.
+// host does. With --devices it hands a device list to the servers and follows their updates;
+// with --headless it runs without a screen, saves a picture of the page and ends.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdlib>
 
+#include "DataFolderLock.h"
+#include "DeviceList.h"
+#include "HostMessages.h"
 #include "HostOptions.h"
 #include "HostOutput.h"
 #include "HostSession.h"
@@ -14,6 +18,12 @@
 #include "corvel/FileUtil.h"
 
 namespace {
+
+const int kExitFailed = 1;
+const int kExitUsage = 2;
+const int kExitNoKeyAgreement = 3;
+// A signal's exit status, as a shell gives it.
+const int kExitSignalBase = 128;
 
 QStringList Arguments(int argc, char** argv) {
     QStringList listArguments;
@@ -29,6 +39,23 @@ bool HasScreen() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The folder of the database and the log, made and handed to the host's libraries before any
+// of them looks for it; false with the reason.
+bool SetUpDataFolder(const HostOptions& stOptions, QString& strFolder, QString& strError) {
+    if (stOptions.strDataDir.isEmpty()) {
+        strFolder = QString::fromStdString(Corvel::FileUtil::GetCurExeDirUtf8());
+        return true;
+    }
+    QDir dataDir(stOptions.strDataDir);
+    if (!dataDir.mkpath(".")) {
+        strError = "cannot make the data folder " + stOptions.strDataDir;
+        return false;
+    }
+    strFolder = dataDir.absolutePath();
+    ::setenv(Corvel::FileUtil::kExeDirEnv, QFile::encodeName(strFolder + "/").constData(), 1);
+    return true;
+}
+
 // The headless run's end: the servers as they are now, and the picture.
 void SavePictureAndQuit(CHostSession& session, const HostOptions& stOptions, int& iExitCode) {
     session.ListServers();
@@ -36,7 +63,7 @@ void SavePictureAndQuit(CHostSession& session, const HostOptions& stOptions, int
         HostPrint("picture: " + QFileInfo(stOptions.strPicturePath).absoluteFilePath());
     } else {
         HostPrintError("tamber-host: cannot write the picture " + stOptions.strPicturePath);
-        iExitCode = 1;
+        iExitCode = kExitFailed;
     }
     QCoreApplication::quit();
 }
@@ -49,7 +76,7 @@ int main(int argc, char** argv) {
     if (!ParseHostOptions(Arguments(argc, argv), stOptions, strError)) {
         HostPrintError("tamber-host: " + strError);
         HostPrintError(HostUsage());
-        return 2;
+        return kExitUsage;
     }
     if (stOptions.bHelp) {
         HostPrint(HostUsage());
@@ -59,34 +86,68 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (!HasScreen()) {
         HostPrintError("tamber-host: no display to show the page on; --headless runs without one");
-        return 2;
+        return kExitUsage;
     }
-    QApplication app(argc, argv);
-    if (!stOptions.strDataDir.isEmpty()) {
-        // Before anything of the host's libraries looks for the folder.
-        QDir dataDir(stOptions.strDataDir);
-        if (!dataDir.mkpath(".")) {
-            HostPrintError("tamber-host: cannot make the data folder " + stOptions.strDataDir);
-            return 2;
+    std::vector<orvanedesk::AddDeviceParam> vecDevices;
+    if (!stOptions.strDevicesPath.isEmpty()) {
+        if (!DeviceList::ReadFile(stOptions.strDevicesPath, vecDevices, strError)) {
+            HostPrintError("tamber-host: " + strError);
+            return kExitUsage;
         }
-        ::setenv(Corvel::FileUtil::kExeDirEnv, QFile::encodeName(dataDir.absolutePath() + "/").constData(), 1);
+        HostPrint(QString("devices: %1 read from %2").arg(vecDevices.size()).arg(stOptions.strDevicesPath));
     }
+    QString strDataFolder;
+    if (!SetUpDataFolder(stOptions, strDataFolder, strError)) {
+        HostPrintError("tamber-host: " + strError);
+        return kExitUsage;
+    }
+    CDataFolderLock dataFolderLock;
+    if (!dataFolderLock.Lock(strDataFolder, strError)) {
+        HostPrintError("tamber-host: " + strError);
+        return kExitFailed;
+    }
+    InstallHostMessageHandler();
+    QApplication app(argc, argv);
 
+    int iExitCode = 0;
     CQuitSignals quitSignals;
-    QObject::connect(&quitSignals, &CQuitSignals::Quit, &app, &QCoreApplication::quit);
+    QObject::connect(&quitSignals, &CQuitSignals::Quit, &app, [&iExitCode](int iSignal) {
+        iExitCode = kExitSignalBase + iSignal;
+        QCoreApplication::quit();
+    });
 
-    CHostSession session(stOptions);
+    CHostSession session(stOptions, std::move(vecDevices));
+    bool bHeadlessEnded = false;
+    const auto endHeadlessRun = [&] {
+        if (!bHeadlessEnded && iExitCode == 0) {
+            bHeadlessEnded = true;
+            SavePictureAndQuit(session, stOptions, iExitCode);
+        }
+    };
+    if (stOptions.bHeadless) {
+        // The run has shown all there is once the last update ordered is done.
+        session.SetAllUpdatesFinishedHandler(
+            [&app, endHeadlessRun] { QMetaObject::invokeMethod(&app, endHeadlessRun, Qt::QueuedConnection); });
+    }
     if (!session.Start(strError)) {
         HostPrintError("tamber-host: " + strError);
         session.Stop();
-        return 1;
+        return kExitFailed;
     }
-    int iExitCode = 0;
     if (stOptions.bHeadless) {
-        QTimer::singleShot(stOptions.iPictureAfterMs, &app,
-                           [&session, &stOptions, &iExitCode] { SavePictureAndQuit(session, stOptions, iExitCode); });
+        QTimer::singleShot(stOptions.iPictureAfterMs, &app, endHeadlessRun);
     }
     app.exec();
+    session.PrintSummary();
+    if (bHeadlessEnded && !session.AnyKeyAgreed()) {
+        HostPrintError(QString("tamber-host: no upgrade server reached a key agreement within %1 ms; the connection "
+                               "lines above and the log in %2/log tell why")
+                           .arg(stOptions.iPictureAfterMs)
+                           .arg(strDataFolder));
+        if (iExitCode == 0) {
+            iExitCode = kExitNoKeyAgreement;
+        }
+    }
     session.Stop();
     return iExitCode;
 }

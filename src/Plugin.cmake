@@ -6,8 +6,10 @@ if(NOT EXISTS ${TAMBER_MODULE_STUB})
   file(WRITE ${TAMBER_MODULE_STUB} "// The module's code is all in tamber_code.\n")
 endif()
 
+# Written only when its text changes: the map is a link dependency of the module, so a rewrite
+# at every configure would relink it each time.
 set(TAMBER_MODULE_EXPORTS ${CMAKE_CURRENT_BINARY_DIR}/TamberModule.map)
-file(WRITE ${TAMBER_MODULE_EXPORTS} [=[
+file(CONFIGURE OUTPUT ${TAMBER_MODULE_EXPORTS} CONTENT [=[
 {
   global:
     extern "C++" {
@@ -22,7 +24,7 @@ file(WRITE ${TAMBER_MODULE_EXPORTS} [=[
   local:
     *;
 };
-]=])
+]=] @ONLY)
 
 # The plug-in object and its Qt entry points (moc writes them from its metadata declaration).
 target_sources(tamber_code PRIVATE

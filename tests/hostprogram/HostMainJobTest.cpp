@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
@@ -22,6 +21,7 @@
 
 #include "HostSession.h"
 #include "ModalDriver.h"
+#include "ProgramRun.h"
 #include "corvel/FileUtil.h"
 #include "guitoolkit/BaseDialogWithBottom.h"
 #include "guitoolkit/ObjectSingleton.h"
@@ -29,49 +29,13 @@
 #include "quenvale/PublicClientController.h"
 
 using TamberTest::CModalDriver;
+using TamberTest::CReferenceServerRun;
 
 namespace {
 
 const int kTimeoutMs = 30000;
 // What the page's table answers for a server whose link is established.
 const int kConnectedRole = 361;
-
-// A reference upgrade server, driven through its control lines.
-class CReferenceServer {
-public:
-    CReferenceServer() {
-        m_process.start(TAMBER_PYTHON3, {TAMBER_REFERENCE_SERVER, "--port", "0", "--control", "stdin"});
-        if (m_process.waitForStarted(kTimeoutMs)) {
-            m_usPort = static_cast<uint16_t>(ReadLine().value("port").toInt());
-        }
-    }
-    ~CReferenceServer() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(kTimeoutMs)) {
-            m_process.kill();
-            m_process.waitForFinished(kTimeoutMs);
-        }
-    }
-
-    uint16_t Port() const { return m_usPort; }
-
-    QJsonObject Command(const QByteArray& strCommand) {
-        m_process.write(strCommand + "\n");
-        return ReadLine();
-    }
-
-private:
-    QJsonObject ReadLine() {
-        QDeadlineTimer deadline(kTimeoutMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(100);
-        }
-        return QJsonDocument::fromJson(m_process.readLine()).object();
-    }
-
-    QProcess m_process;
-    uint16_t m_usPort = 0;
-};
 
 CPublicClientController* Controller() {
     return OrvaneGUIToolkit::CObjectSingleton<CPublicClientController>::Instance();
@@ -95,8 +59,8 @@ private slots:
 };
 
 void HostMainJobTest::ThePageConnectsTheLocalServerAndThenOneAddedInTheDialog() {
-    CReferenceServer local;
-    CReferenceServer second;
+    CReferenceServerRun local;
+    CReferenceServerRun second;
     QVERIFY(local.Port() != 0 && second.Port() != 0);
 
     HostOptions stOptions;
@@ -157,7 +121,7 @@ void HostMainJobTest::ThePageConnectsTheLocalServerAndThenOneAddedInTheDialog() 
 
     session.Stop();
     QCOMPARE(session.GetWindow(), nullptr);
-    for (CReferenceServer* pServer : {&local, &second}) {
+    for (CReferenceServerRun* pServer : {&local, &second}) {
         const QJsonObject reply =
             pServer->Command("{\"cmd\": \"wait\", \"until\": {\"connections\": 1, \"closed\": 1}, \"timeout\": 30}");
         QVERIFY2(reply.value("ok").toBool(), QJsonDocument(reply).toJson().constData());

@@ -141,9 +141,9 @@ def record_fields(record):
 
 
 class ServerProcess:
-    def __init__(self):
+    def __init__(self, *arguments):
         self.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "server.py"), "--ping-interval", "1"],
+            [sys.executable, os.path.join(HERE, "server.py"), "--ping-interval", "1", *arguments],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         first = json.loads(self.process.stdout.readline())
         assert first["event"] == "listening", first
@@ -171,9 +171,13 @@ class ServerProcess:
             self.process.stdout.close()
 
 
-class ReferenceServerTest(unittest.IsolatedAsyncioTestCase):
+class ServerTestCase(unittest.IsolatedAsyncioTestCase):
+    """A server process per test, and the client's steps against it."""
+
+    SERVER_ARGUMENTS = ()
+
     async def asyncSetUp(self):
-        self.server = await asyncio.to_thread(ServerProcess)
+        self.server = await asyncio.to_thread(ServerProcess, *self.SERVER_ARGUMENTS)
 
     async def asyncTearDown(self):
         code = await asyncio.to_thread(self.server.end)
@@ -202,6 +206,12 @@ class ReferenceServerTest(unittest.IsolatedAsyncioTestCase):
     async def wait(self, **until):
         reply = await self.server.call(cmd="wait", until=until, timeout=TIMEOUT)
         self.assertTrue(reply["ok"], reply)
+
+    async def receive(self, ws):
+        return read_message(await asyncio.wait_for(ws.recv(), TIMEOUT))
+
+
+class ReferenceServerTest(ServerTestCase):
 
     async def test_key_exchange_agrees_on_the_clients_share_key(self):
         async with self.connect() as ws:
@@ -437,6 +447,46 @@ class ReferenceServerTest(unittest.IsolatedAsyncioTestCase):
                 reply = await self.server.call(cmd="post_update_status", records=records)
                 self.assertFalse(reply["ok"], reply)
             self.assertEqual((await self.report())["counts"]["posts"], 0)
+
+
+class AutomaticModeTest(ServerTestCase):
+    SERVER_ARGUMENTS = ("--auto",)
+
+    async def test_every_third_device_needs_an_update_and_each_order_runs_to_100(self):
+        devices = [("G%d" % n, "cam %d" % n, "192.0.2.%d" % n, 80, "u", "p") for n in range(1, 6)]
+        async with self.connect() as ws:
+            client = Client()
+            await self.agree(ws, client)
+            # The answer comes first, the post after it.
+            _, envelope, _ = await self.exchange(ws, client.add_devices(devices))
+            self.assertEqual((envelope["Type"], envelope["Command"]), ("RSP", "NOTIFY_DEVICE_ADD"))
+            _, envelope, record = await self.receive(ws)
+            self.assertEqual((envelope["Type"], envelope["Command"], record.tag),
+                             ("POST", "NOTIFY_DEVICE_NEEDUPDATE", "DeviceUpdateInfosPost"))
+            infos = [record_fields(entry)[1] for entry in record]
+            self.assertEqual([(i["Guid"], i["Name"]) for i in infos], [("G1", "cam 1"), ("G4", "cam 4")])
+            for info in infos:
+                self.assertNotEqual(info["UpdatePackageName"], "")
+                self.assertRegex(info["UpdatePackageVersion"], r"^\d+\.\d+\.\d+$")
+
+            orders = [(i["Guid"], i["Name"], i["UpdatePackageName"], "/srv/pkg", 1) for i in infos]
+            _, envelope, _ = await self.exchange(ws, client.orders(orders))
+            self.assertEqual((envelope["Type"], envelope["Command"]), ("RSP", "SET_DEVICE_UPDATE"))
+            steps = []
+            while not steps or steps[-1][0][1] != "100":
+                _, envelope, record = await self.receive(ws)
+                self.assertEqual((envelope["Type"], envelope["Command"]),
+                                 ("POST", "NOTIFY_DEVICE_UPDATE_STATUS"))
+                values = [record_fields(entry)[1] for entry in record]
+                steps.append([(v["Guid"], v["Progress"], v["State"], v["Error"],
+                               v["UpdatePackageName"]) for v in values])
+        self.assertEqual(steps, [[(guid, progress, state, "0", package)
+                                  for guid, _, package, _, _ in orders]
+                                 for progress, state in (("25", "1"), ("50", "1"), ("75", "1"),
+                                                         ("100", "2"))])
+        report = await self.report()
+        self.assertEqual(report["deviations"], [])
+        self.assertEqual(report["counts"]["posts"], 5)
 
 
 if __name__ == "__main__":

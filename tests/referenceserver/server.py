@@ -30,6 +30,17 @@ WAIT_FOR_CLOSE = 15
 # Close codes by which the client's side shows that it broke the WebSocket rules.
 BROKEN_CLOSE_CODES = {1002: "protocol error", 1007: "invalid frame data", 1009: "frame too big"}
 
+# The automatic mode (--auto) of the main job: a while after a device list, every third device
+# of it (the first, fourth, ...) needs an update; an order runs in a few steps to 100%.
+AUTO_NEED_UPDATE_DELAY = 0.5
+AUTO_SHARE = 3
+AUTO_STEP_DELAY = 0.4
+AUTO_STEPS = (25, 50, 75, 100)
+AUTO_PACKAGES = (("sample-fw-a.pkg", "2.4.1"), ("sample-fw-b.pkg", "3.0.2"))
+AUTO_FIRMWARE_NOW = "1.9.0"
+STATE_UPDATING = 1
+STATE_FINISHED = 2
+
 
 class ControlError(Exception):
     """A command that cannot be carried out; `details` go into the reply."""
@@ -64,11 +75,13 @@ class Connection:
 
 
 class ReferenceServer:
-    def __init__(self, host, port, ping_interval, log):
+    def __init__(self, host, port, ping_interval, log, auto=False):
         self.host = host
         self.port = port
         self.ping_interval = ping_interval
         self.log_events = log
+        self.auto = auto
+        self.auto_tasks = set()
         self.records = records.Records()
         self.connections = {}
         self.sequences = set()
@@ -106,6 +119,9 @@ class ReferenceServer:
         self.log("stopped listening")
 
     async def shutdown(self):
+        for task in self.auto_tasks:
+            task.cancel()
+        await asyncio.gather(*self.auto_tasks, return_exceptions=True)
         for connection in self.records.connections:
             if connection.is_open() and connection.closed_by is None:
                 connection.closed_by = "server"
@@ -258,6 +274,9 @@ class ReferenceServer:
                 "user": self.decrypt_login(data_key, device["UserName"], where + "UserName",
                                            notes),
                 "password": self.decrypt_login(data_key, device["Pwd"], where + "Pwd", notes)})
+        if self.auto:
+            self.run_auto(self.auto_need_update(
+                connection, [(device["Guid"], device["Name"]) for device in request.entries]))
         return messages.status_answer(request.sequence, request.command, 0, STATUS_OK)
 
     def on_del_devices(self, connection, request, notes):
@@ -276,7 +295,57 @@ class ReferenceServer:
                 "packageName": order["UpdatePackageName"],
                 "packagePath": order["UpdatePackagPath"],
                 "stateFeedBack": order["StateFeedBack"]})
+        if self.auto:
+            self.run_auto(self.auto_progress(
+                connection, [(order["Guid"], order["Name"], order["UpdatePackageName"])
+                             for order in request.entries]))
         return messages.status_answer(request.sequence, request.command, 0, STATUS_OK)
+
+    # Automatic mode ----------------------------------------------------------------
+
+    def run_auto(self, work):
+        """Runs after the answer to the request that caused it has gone out."""
+        task = asyncio.get_running_loop().create_task(work)
+        self.auto_tasks.add(task)
+        task.add_done_callback(self.auto_tasks.discard)
+
+    @staticmethod
+    def auto_update_info(number, guid, name):
+        package, version = AUTO_PACKAGES[(number // AUTO_SHARE) % len(AUTO_PACKAGES)]
+        return {"Name": name, "Guid": guid, "UpdatePackageName": package,
+                "UpdateDescription": "sample update to %s" % version,
+                "UpdatePackageVersion": version,
+                "History": {"Language": 1, "ConfigVersion": "1", "DevTypeName": "sample device",
+                            "FirmwareVersion": AUTO_FIRMWARE_NOW, "BuildNumber": "1"}}
+
+    async def auto_post(self, connection, post_command, entries):
+        """False when the connection is gone, so that nothing more is posted on it."""
+        if not connection.is_open():
+            return False
+        try:
+            await self.send_post(connection, post_command, entries)
+        except websockets.ConnectionClosed:
+            return False
+        except ValueError as error:
+            self.log("connection %d: no automatic %s: %s" % (connection.id, post_command, error))
+            return False
+        return True
+
+    async def auto_need_update(self, connection, devices):
+        await asyncio.sleep(AUTO_NEED_UPDATE_DELAY)
+        entries = [self.auto_update_info(number, guid, name)
+                   for number, (guid, name) in enumerate(devices) if number % AUTO_SHARE == 0]
+        if entries:
+            await self.auto_post(connection, "NOTIFY_DEVICE_NEEDUPDATE", entries)
+
+    async def auto_progress(self, connection, orders):
+        for progress in AUTO_STEPS:
+            await asyncio.sleep(AUTO_STEP_DELAY)
+            state = STATE_FINISHED if progress == 100 else STATE_UPDATING
+            entries = [{"Name": name, "Guid": guid, "UpdatePackageName": package,
+                        "Progress": progress, "State": state} for guid, name, package in orders]
+            if not await self.auto_post(connection, "NOTIFY_DEVICE_UPDATE_STATUS", entries):
+                return
 
     # Control -----------------------------------------------------------------------
 
@@ -325,17 +394,22 @@ class ReferenceServer:
         self.refusals_pending = count
         return {}
 
+    async def send_post(self, connection, post_command, entries):
+        """Raises ValueError on an entry that does not fit the post."""
+        sequence, text = messages.post(post_command, entries)
+        await connection.ws.send(text)
+        self.records.posts.append({"connection": connection.id, "command": post_command,
+                                   "sequence": sequence, "records": len(entries)})
+        self.log("connection %d: %s with %d entries" % (connection.id, post_command, len(entries)))
+        await self.records.changed()
+        return sequence
+
     async def post(self, command, post_command):
         connection = self.pick_connection(command)
         try:
-            sequence, text = messages.post(post_command, command.get("records", []))
+            sequence = await self.send_post(connection, post_command, command.get("records", []))
         except ValueError as error:
             raise ControlError(str(error))
-        await connection.ws.send(text)
-        self.records.posts.append({"connection": connection.id, "command": post_command,
-                                   "sequence": sequence,
-                                   "records": len(command.get("records", []))})
-        await self.records.changed()
         return {"connection": connection.id, "sequence": sequence}
 
     async def cmd_post_need_update(self, command):
@@ -438,12 +512,15 @@ def parse_arguments(argv):
                         help="seconds between WebSocket pings (default 2)")
     parser.add_argument("--log", action="store_true",
                         help="log connections and requests on standard error")
+    parser.add_argument("--auto", action="store_true",
+                        help="act on its own: update infos for every third device of each "
+                             "device list, and the progress of every order to 100%%")
     return parser.parse_args(argv)
 
 
 async def run(arguments):
     server = ReferenceServer(arguments.host, arguments.port, arguments.ping_interval,
-                             arguments.log)
+                             arguments.log, arguments.auto)
     try:
         await server.start_listening()
     except ControlError as error:
