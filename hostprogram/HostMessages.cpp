@@ -14,10 +14,8 @@ const char* const kQuietMessage = "This plugin does not support propagateSizeHin
 QtMessageHandler g_previousHandler = nullptr;
 
 void HandleMessage(QtMsgType eType, const QMessageLogContext& context, const QString& strMessage) {
-    // One call, one line.
-    QString strLine = strMessage;
-    strLine.replace('\n', "\\n").replace('\r', "\\r");
-    const QByteArray strText = ("Qt: " + strLine).toUtf8();
+    // The logger escapes line breaks itself, so one call stays one line.
+    const QByteArray strText = ("Qt: " + strMessage).toUtf8();
     Corvel::details::CLog& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
     const log4cxx::spi::LocationInfo location = LOG4CXX_LOCATION;
     switch (eType) {
