@@ -1,6 +1,9 @@
 // The manager with the plug-in database, and a server's modification, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "EngineTest.h"
 #include "TestDatabase.h"
 #include "corvel/Error.h"
@@ -264,22 +267,60 @@ TEST_F(UpgradeServerManagerTest, GetAllReplacesTheVectorWithTheServersInGuidOrde
     EXPECT_EQ(m_pManager->GetUpgradeServerCount(), 2);
 }
 
-TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnceTheTasksHoldingItHaveRun) {
+// The notification loop delivers the client's events, so a deleted server must die there: while
+// the loop is held, the last of the other holders letting go, on whatever thread, must not
+// destroy it.
+TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnTheNotificationLoopOnceNothingElseHoldsIt) {
+    enum Holder { kNothingElse, kHostReference, kQueuedDeviceTask };
+    struct Case {
+        const char* pszName;
+        Holder eHolder;
+    };
+    const std::vector<Case> vecCases = {
+        {"nothing else: gone at the destroy task's first run", kNothingElse},
+        {"a reference the host lets go of on its own thread", kHostReference},
+        {"a device task that the work thread runs and deletes", kQueuedDeviceTask},
+    };
     Init();
-    ServerRef pServer = Servers()[0];
-    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
-    {
-        CLoopBlocker workBlocker(WorkThread());
-        ASSERT_TRUE(WorkThread().PostTask(
-            new Tamber::details::CAddDevicesTask(pServer, MakeDevices(1))));
-        ASSERT_TRUE(m_pManager->DeleteUpgradeServer(pServer->GetGUID()));
+    uint16_t usPort = 80;
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        ServerRef pServer = m_pManager->AddUpgradeServer("deleted", Address("10.0.0.1", ++usPort), false);
+        ASSERT_TRUE(pServer);
+        const std::string strGUID = pServer->GetGUID();
+        Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+        std::unique_ptr<CLoopBlocker> pWorkBlocker;
+        if (testCase.eHolder == kQueuedDeviceTask) {
+            pWorkBlocker.reset(new CLoopBlocker(WorkThread()));
+            ASSERT_TRUE(WorkThread().PostTask(new Tamber::details::CAddDevicesTask(pServer, MakeDevices(1))));
+        }
+        ServerRef pHostReference = testCase.eHolder == kHostReference ? pServer : ServerRef();
         pServer = nullptr;
-        // The destroy task runs again and again while the device task holds the server.
-        ASSERT_TRUE(DrainNotifyLoop());
-        EXPECT_NE(pWeak.get(), nullptr);
+
+        if (testCase.eHolder != kNothingElse) {
+            ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+            // The destroy task has run and keeps running while another holder is left.
+            ASSERT_TRUE(DrainNotifyLoop());
+            EXPECT_NE(pWeak.get(), nullptr);
+        }
+        {
+            CLoopBlocker loopBlocker;
+            if (testCase.eHolder == kNothingElse) {
+                ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+            }
+            pHostReference = nullptr;
+            if (pWorkBlocker) {
+                pWorkBlocker.reset();
+                ASSERT_TRUE(DrainWorkThread());
+            }
+            EXPECT_NE(pWeak.get(), nullptr) << "destroyed off the notification loop";
+        }
+        if (testCase.eHolder == kNothingElse) {
+            ASSERT_TRUE(DrainNotifyLoop());
+            EXPECT_EQ(pWeak.get(), nullptr);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
     }
-    ASSERT_TRUE(DrainWorkThread());
-    EXPECT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
     EXPECT_EQ(m_transport.CreatedCount(), 0);
 }
 
@@ -347,6 +388,41 @@ TEST_F(UpgradeServerManagerTest, UninitLetsNoQueuedEventReachAServer) {
     ASSERT_TRUE(DrainWorkThread());
     EXPECT_TRUE(events.Events().empty());
     EXPECT_EQ(m_transport.Frames(iHandle).size(), 0u);
+}
+
+// Uninit destroys a server on its own thread while the notification loop may be delivering
+// one of the client's events: the server must have left its client's observers before its
+// destruction begins.
+TEST_F(UpgradeServerManagerTest, AnEventDeliveredWhileUninitDestroysAServerDoesNotReachIt) {
+    Init();
+    ServerRef pServer = Servers()[0];
+    ASSERT_TRUE(pServer->Connect());
+    const int32_t iHandle = m_transport.LastHandle();
+    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+    pServer = nullptr;
+    CLogCapture logs;
+    std::thread uninit;
+    struct CJoin {
+        std::thread& thread;
+        ~CJoin() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } join{uninit};
+    {
+        // Holds the server's destructor at its first step (revoking its calls) until this use
+        // ends, with the server still among its client's observers unless Uninit took it out.
+        Corvel::CWeakPtr<Tamber::CUpgradeServer>::CScopedUse use(pWeak);
+        ASSERT_NE(use.get(), nullptr);
+        uninit = std::thread([&] { m_pManager->Uninit(); });
+        ASSERT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));  // the destructor has begun
+        m_transport.Text(iHandle, "<late/>");
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_FALSE(logs.Contains(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg"));
+    }
+    uninit.join();
+    EXPECT_TRUE(m_transport.IsDestroyed(iHandle));
 }
 
 TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
