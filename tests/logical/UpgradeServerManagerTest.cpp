@@ -1,6 +1,7 @@
 // The manager with the plug-in database, and a server's modification, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -359,13 +360,39 @@ TEST_F(UpgradeServerManagerTest, RolledBackWritesShowAtTheNextStart) {
     EXPECT_EQ(vecServers[0]->GetGUID(), "KEPT-GUID");
 }
 
-TEST_F(UpgradeServerManagerTest, AFailedDeleteEndsItsTransaction) {
+// A write outside any transaction is stored at once; another connection sees it only if the
+// operation before it left no transaction open around it.
+TEST_F(UpgradeServerManagerTest, EveryAddAndDeleteEndsItsTransaction) {
+    struct Case {
+        const char* pszName;
+        std::function<void()> operation;
+    };
+    std::string strAdded;
+    const std::vector<Case> vecCases = {
+        {"failed delete", [&] { EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID")); }},
+        {"add",
+         [&] {
+             ServerRef pServer = m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false);
+             ASSERT_TRUE(pServer);
+             strAdded = pServer->GetGUID();
+         }},
+        {"delete", [&] { EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strAdded)); }},
+    };
     Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
     Init();
-    EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID"));
-    // Stored at once, not inside a transaction left open.
-    ASSERT_TRUE(m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false));
-    EXPECT_EQ(StoredRows().size(), 1u);
+    Peltrix::CSQLite3Conn reader;
+    reader.Open(PluginDatabasePath(), false, "");
+    bool bFlag = true;
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        testCase.operation();
+        bFlag = !bFlag;
+        Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(bFlag);
+        Peltrix::CSQLite3Recordset rs;
+        reader.Execute("SELECT LocalUpgradeServerBeRemoved FROM Config", rs);
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.GetInt(0), bFlag ? 1 : 0);
+    }
 }
 
 TEST_F(UpgradeServerManagerTest, UninitLetsNoQueuedEventReachAServer) {
