@@ -515,30 +515,43 @@ void UpgradeServerMgrFrameCommandsTest::Refresh_AClickConnectsAServerWithoutHand
 }
 
 void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch_data() {
+    QTest::addColumn<bool>("startEnabled");
     QTest::addColumn<bool>("hostObject");
     QTest::addColumn<int>("hostPort");
     QTest::addColumn<bool>("switchOn");
     QTest::addColumn<int>("localPort");
     QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("connects");  // transports created: only a server switched on connects
 
-    QTest::newRow("unchanged") << true << 15100 << true << 15100 << true;
-    QTest::newRow("new port") << true << 15105 << true << 15105 << true;
-    QTest::newRow("switched off") << true << 15100 << false << 15100 << false;
-    QTest::newRow("new port, switched off") << true << 15105 << false << 15105 << false;
-    QTest::newRow("host object missing") << false << 0 << false << 0 << false;
+    QTest::newRow("unchanged") << true << true << 15100 << true << 15100 << true << 0;
+    QTest::newRow("new port") << true << true << 15105 << true << 15105 << true << 0;
+    QTest::newRow("switched off") << true << true << 15100 << false << 15100 << false << 0;
+    QTest::newRow("new port, switched off") << true << true << 15105 << false << 15105 << false << 0;
+    QTest::newRow("switched on") << false << true << 15100 << true << 15100 << true << 2;
+    QTest::newRow("still off") << false << true << 15100 << false << 15100 << false << 0;
+    QTest::newRow("host object missing") << true << false << 0 << false << 0 << false << 0;
 }
 
 void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch() {
+    QFETCH(bool, startEnabled);
     QFETCH(bool, hostObject);
     QFETCH(int, hostPort);
     QFETCH(bool, switchOn);
     QFETCH(int, localPort);
     QFETCH(bool, enabled);
+    QFETCH(int, connects);
 
     QVERIFY(Build(true, true));
     const ServerRef pLocal = CFrameTestEngine::LocalServer();
     const ServerRef pSecond = CFrameTestEngine::Manager().GetUpgradeServer(m_pPage->GuidAt(m_pPage->RowOf("second")));
     QVERIFY(pLocal && pSecond);
+    // Enabled but not connected, as after a start: a server told to be enabled again connects.
+    QVERIFY(pLocal->IsEnabled() && pSecond->IsEnabled());
+    QVERIFY(!pLocal->IsClientOpen() && !pSecond->IsClientOpen());
+    if (!startEnabled) {
+        pLocal->SetEnable(false);
+        pSecond->SetEnable(false);
+    }
     const std::string strLocalName = pLocal->GetName();
     m_engine.Config().Set(static_cast<uint16_t>(hostPort), switchOn);
     if (!hostObject) {
@@ -553,6 +566,7 @@ void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch() {
     // Added by hand: keeps its port, follows the switch.
     QCOMPARE(int(pSecond->GetPort()), 15101);
     QCOMPARE(pSecond->IsEnabled(), enabled);
+    QCOMPARE(int(CScriptedTransport::Instance().Creates().size()), connects);
 }
 
 TAMBER_QTEST_CLASS(UpgradeServerMgrFrameCommandsTest)
