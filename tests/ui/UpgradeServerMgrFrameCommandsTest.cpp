@@ -24,8 +24,10 @@
 #include "guitoolkit/ChaseDialog.h"
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/WarningDlg.h"
+#include "logical/UpgradeServer.h"
 #include "quenvale/InformationMgr.h"
 #include "quenvale/PublicClientController.h"
+#include "support/FailNothrowNew.h"
 #include "ui/AddUpgradeServerDialog.h"
 #include "ui/UpgradeServerMgrFrame.h"
 #include "ui/UpgradeServerMgrModel.h"
@@ -96,6 +98,7 @@ private slots:
     void Add_AddsConnectsAndLogsTheServer();
     void Add_WithAServerShowsTheMaximumNotice_data();
     void Add_WithAServerShowsTheMaximumNotice();
+    void Add_RefusedShowsOneFreshErrorLine_data();
     void Add_RefusedShowsOneFreshErrorLine();
 
     void Modify_NameOnlyRenamesAndLogsTheNewName();
@@ -198,24 +201,42 @@ void UpgradeServerMgrFrameCommandsTest::Add_WithAServerShowsTheMaximumNotice() {
     QCOMPARE(ServerCount(), 1);
 }
 
+void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine_data() {
+    QTest::addColumn<bool>("serverCannotBeMade");  // else the endpoint is taken meanwhile
+    QTest::addColumn<Corvel::Error::ErrorCode>("error");
+    QTest::newRow("endpoint taken while the dialog is open") << false << Corvel::Error::ErrorCode{0, 108};
+    // The manager gives no reason then: the line must not show an older one.
+    QTest::newRow("server object cannot be made") << true << Corvel::Error::ErrorCode{0, 0};
+}
+
 void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
+    QFETCH(bool, serverCannotBeMade);
+    QFETCH(Corvel::Error::ErrorCode, error);
     QVERIFY(Build(false));
     // An older error that has nothing to do with this add.
-    Corvel::Error::SetLastError({17, 7});
-    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
-        // Someone else takes the endpoint while the dialog is open.
-        CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
+    const Corvel::Error::ErrorCode stOlder{17, 7};
+    QVERIFY(ErrorText(stOlder) != ErrorText(error));
+    Corvel::Error::SetLastError(stOlder);
+    std::unique_ptr<TamberTest::CFailNothrowNew> pFailServer;
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([&](CAddUpgradeServerDialog* pDialog) {
+        if (serverCannotBeMade) {
+            // The add runs on this thread once the dialog is confirmed.
+            pFailServer.reset(new TamberTest::CFailNothrowNew(sizeof(Tamber::CUpgradeServer)));
+        } else {
+            CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
+        }
         Enter(pDialog, "lab", "127.0.0.1", 15109);
     }));
     m_pPage->Button("m_pBtnAdd")->click();
 
     QVERIFY(driver.Acted());
+    QCOMPARE(pFailServer && pFailServer->Failed(), serverCannotBeMade);
     const std::vector<Quenvale::CInformationMgr::Notice> vecNotices = CFrameTestEngine::InformationMgr()->GetNotices();
     QCOMPARE(vecNotices.size(), size_t(1));
-    QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText({0, 108}));
+    QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText(error));
     QVERIFY(!vecNotices[0].bWarning && !vecNotices[0].bStay && !vecNotices[0].bBeep);
     QVERIFY(OperationLog().empty());
-    QCOMPARE(ServerCount(), 1);
+    QCOMPARE(ServerCount(), serverCannotBeMade ? 0 : 1);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Modify_NameOnlyRenamesAndLogsTheNewName() {
