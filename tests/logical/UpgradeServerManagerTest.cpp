@@ -90,7 +90,7 @@ protected:
 
     static Corvel::CMessageLoopBase& WorkThread() { return Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance(); }
     void TearDown() override {
-        DrainNotifyLoop();
+        EXPECT_TRUE(DrainNotifyLoop());
         m_pManager->RemoveObserverSync(&m_managerEvents);
         m_pManager->Uninit();
         Corvel::CSingleton<Tamber::CPluginContext>::Instance().Clear();

@@ -142,8 +142,9 @@ bool UpgradeServerMgrFrameCommandsTest::Build(bool bKeepLocalServer, bool bSecon
 
 void UpgradeServerMgrFrameCommandsTest::cleanup() {
     m_pPage.reset();
-    m_engine.Stop();
+    const bool bStopped = m_engine.Stop();
     Controller()->SetOperRight(UserPermission::UpgradeServerManage, true);
+    QVERIFY(bStopped);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Add_AddsConnectsAndLogsTheServer() {
