@@ -250,32 +250,69 @@ TEST_F(ObserverListDuringPass, RemoveObserverFromAnotherThreadReturnsAtOnceAndSk
     EXPECT_EQ(Pass(m_list), (Calls{1}));
 }
 
+// Passes run beside threads that add and remove observers. The notifier runs one pass after
+// each step of the churners rather than back to back: back to back it would hold the notify
+// mutex nearly all the time, and the synchronous removals, which try it every 10 ms, would
+// finish whenever the scheduler let them (anything from milliseconds to many seconds). So at
+// most one pass starts per step, and a synchronous removal fails a try only when a pass of a
+// few observers happens to run at that moment: at worst once per pass, which bounds the test
+// at 480 passes (4 churners, 120 steps each) times 10 ms; in practice it takes milliseconds.
 TEST_F(ObserverListTest, ConcurrentRegistrationWhilePassesRun) {
     m_list.AddObserver(Observer(0));
-    std::atomic<bool> bStop{false};
+    std::mutex stepMutex;
+    std::condition_variable stepCv;
+    int iSteps = 0;
+    bool bStop = false;
+    int iPasses = 0;
     std::thread notifier([&] {
-        while (!bStop) {
+        int iSeen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(stepMutex);
+                stepCv.wait(lock, [&] { return bStop || iSteps != iSeen; });
+                if (iSteps == iSeen) {
+                    return;
+                }
+                iSeen = iSteps;
+            }
             m_list.Notify(&CObserver::Touch, 1);
+            ++iPasses;
         }
     });
+    auto step = [&] {
+        {
+            std::lock_guard<std::mutex> lock(stepMutex);
+            ++iSteps;
+        }
+        stepCv.notify_one();
+    };
     std::vector<std::thread> vecChurners;
     for (int t = 1; t <= 4; ++t) {
         vecChurners.emplace_back([&, t] {
             for (int i = 0; i < 60; ++i) {
                 m_list.AddObserver(Observer(t));
+                step();
                 if (i % 2 == 0) {
                     m_list.RemoveObserverSync(Observer(t));
                 } else {
                     m_list.RemoveObserver(Observer(t));
                 }
+                step();
             }
         });
     }
     for (std::thread& churner : vecChurners) {
         churner.join();
     }
-    bStop = true;
+    {
+        std::lock_guard<std::mutex> lock(stepMutex);
+        bStop = true;
+    }
+    stepCv.notify_one();
     notifier.join();
+    EXPECT_GE(iPasses, 1);
+    // The observer that stayed registered was called once by every pass.
+    EXPECT_EQ(Observer(0)->m_iTouched, iPasses);
     Pass(m_list);  // completes removals queued after the last pass
     EXPECT_EQ(Pass(m_list), (Calls{0}));
 }

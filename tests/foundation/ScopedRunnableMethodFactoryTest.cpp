@@ -107,26 +107,88 @@ TEST(QueuedCall, ObjectDestroyedFromInsideItsOwnCallDoesNotHang) {
     EXPECT_EQ(COwner::s_iCalls.load(), iCallsBefore);
 }
 
+// What an owner destroyed on another thread and its queued calls tell the test; outlives both.
+struct CHeldOwnerState {
+    std::atomic<int> iCalls{0};
+    std::atomic<bool> bHeldCallEntered{false};
+    std::atomic<bool> bSawDestructionBegin{false};
+    std::atomic<bool> bHeldCallEnded{false};
+    std::atomic<bool> bDestroying{false};
+    std::atomic<bool> bHeldCallEndedBeforeRevokeReturned{false};
+};
+
+// An owner one of whose calls stays inside until the owner's destruction has begun.
+class CHeldOwner {
+private:
+    Corvel::CScopedRunnableMethodFactory<CHeldOwner> m_factory;
+
+public:
+    explicit CHeldOwner(CHeldOwnerState* pState) : m_factory(this), m_pState(pState) {}
+    ~CHeldOwner() {
+        m_pState->bDestroying = true;
+        m_factory.RevokeAll();
+        m_pState->bHeldCallEndedBeforeRevokeReturned = m_pState->bHeldCallEnded.load();
+    }
+
+    void Count(const int&) { ++m_pState->iCalls; }
+    void Hold(const int&) {
+        CHeldOwnerState* const pState = m_pState;  // not through the object once it may be gone
+        pState->bHeldCallEntered = true;
+        pState->bSawDestructionBegin = TamberTest::WaitUntil([pState] { return pState->bDestroying.load(); });
+        pState->bHeldCallEnded = true;
+    }
+
+    Corvel::CCancelableTask* NewCount() { return m_factory.NewRunnableMethod(&CHeldOwner::Count, 0); }
+    Corvel::CCancelableTask* NewHold() { return m_factory.NewRunnableMethod(&CHeldOwner::Hold, 0); }
+
+private:
+    CHeldOwnerState* const m_pState;
+};
+
+// The destruction waits for a call running on the loop, and no later call reaches the owner.
 TEST(QueuedCall, OwnerDestroyedOnAnotherThreadWhileItsCallsRun) {
-    for (int round = 0; round < 30; ++round) {
-        auto* pOwner = new COwner;
-        for (int i = 0; i < 200; ++i) {
-            NotifyLoop().PostTask(pOwner->NewRecord(CArg("call " + std::to_string(i))));
-        }
-        const int iCallsBefore = COwner::s_iCalls.load();
-        int iCallsAtDestruction = 0;
-        std::thread destroyer([&] {
-            if (round % 2 == 1) {
-                // Half the rounds destroy it in the middle of its calls, half before the first.
-                TamberTest::WaitUntil([&] { return COwner::s_iCalls.load() > iCallsBefore; });
+    struct Case {
+        const char* pszName;
+        bool bWhileACallRuns;  // else before the first call
+        int iCallsExpected;
+    };
+    const std::vector<Case> vecCases = {
+        {"before its first call", false, 0},
+        {"while one of its calls runs", true, 100},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        CHeldOwnerState state;
+        auto* pOwner = new CHeldOwner(&state);
+        bool bHeldCallSeen = true;
+        {
+            std::unique_ptr<TamberTest::CLoopBlocker> pBlocker(new TamberTest::CLoopBlocker);
+            for (int i = 0; i < 100; ++i) {
+                NotifyLoop().PostTask(pOwner->NewCount());
             }
-            delete pOwner;
-            iCallsAtDestruction = COwner::s_iCalls.load();
-        });
-        destroyer.join();
+            NotifyLoop().PostTask(pOwner->NewHold());
+            for (int i = 0; i < 100; ++i) {
+                NotifyLoop().PostTask(pOwner->NewCount());
+            }
+            if (testCase.bWhileACallRuns) {
+                pBlocker.reset();
+            }
+            std::thread destroyer([&] {
+                if (testCase.bWhileACallRuns) {
+                    bHeldCallSeen = TamberTest::WaitUntil([&] { return state.bHeldCallEntered.load(); });
+                }
+                delete pOwner;
+            });
+            destroyer.join();
+        }
         ASSERT_TRUE(TamberTest::DrainNotifyLoop());
-        // Once the destructor has returned, no call reaches the object.
-        EXPECT_EQ(COwner::s_iCalls.load(), iCallsAtDestruction);
+        ASSERT_TRUE(bHeldCallSeen);
+        EXPECT_EQ(state.bHeldCallEntered.load(), testCase.bWhileACallRuns);
+        if (testCase.bWhileACallRuns) {
+            EXPECT_TRUE(state.bSawDestructionBegin.load());
+            EXPECT_TRUE(state.bHeldCallEndedBeforeRevokeReturned.load()) << "the destruction did not wait for the call";
+        }
+        EXPECT_EQ(state.iCalls.load(), testCase.iCallsExpected);
     }
 }
 

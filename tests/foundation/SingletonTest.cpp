@@ -13,15 +13,17 @@ std::atomic<int> g_iArrived{0};
 
 struct CSlowToBuild {
     static std::atomic<int> s_iConstructed;
+    static std::atomic<bool> s_bAllArrived;
     CSlowToBuild() {
         ++s_iConstructed;
         // Stay under construction until every caller has arrived at the getter.
-        TamberTest::WaitUntil([] { return g_iArrived.load() == 8; });
+        s_bAllArrived = TamberTest::WaitUntil([] { return g_iArrived.load() == 8; });
         iValue = 7;
     }
     int iValue = 0;
 };
 std::atomic<int> CSlowToBuild::s_iConstructed{0};
+std::atomic<bool> CSlowToBuild::s_bAllArrived{false};
 
 TEST(Singleton, FirstCallsAtOnceBuildOneObject) {
     std::vector<CSlowToBuild*> vecSeen(8, nullptr);
@@ -38,6 +40,7 @@ TEST(Singleton, FirstCallsAtOnceBuildOneObject) {
     for (std::thread& thread : vecThreads) {
         thread.join();
     }
+    EXPECT_TRUE(CSlowToBuild::s_bAllArrived.load());
     EXPECT_EQ(CSlowToBuild::s_iConstructed.load(), 1);
     for (int t = 0; t < 8; ++t) {
         EXPECT_EQ(vecSeen[t], vecSeen[0]);

@@ -62,9 +62,9 @@ protected:
             pServer->RemoveObserverSync(&m_events);
         }
         m_vecServers.clear();
-        WorkThread().WaitForIdle(static_cast<int>(kDefaultTimeout.count()));
+        EXPECT_TRUE(WorkThread().WaitForIdle(static_cast<int>(kDefaultTimeout.count())));
         WorkThread().Stop();
-        DrainNotifyLoop();
+        EXPECT_TRUE(DrainNotifyLoop());
     }
 
     ServerRef MakeServer(uint16_t usPort, const std::string& strGUID = "E2E-SERVER") {

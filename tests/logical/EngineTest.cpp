@@ -15,9 +15,9 @@ void CEngineTest::SetUp() {
 }
 
 void CEngineTest::TearDown() {
-    DrainWorkThread();
+    EXPECT_TRUE(DrainWorkThread());
     Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Stop();
-    DrainNotifyLoop();
+    EXPECT_TRUE(DrainNotifyLoop());
     Corvel::SleepUtil::SetSpeedUp(1);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "EngineTest.h"
@@ -89,7 +91,7 @@ protected:
 
     static Corvel::CMessageLoopBase& WorkThread() { return Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance(); }
     void TearDown() override {
-        DrainNotifyLoop();
+        EXPECT_TRUE(DrainNotifyLoop());
         m_pManager->RemoveObserverSync(&m_managerEvents);
         m_pManager->Uninit();
         Corvel::CSingleton<Tamber::CPluginContext>::Instance().Clear();
@@ -273,22 +275,60 @@ TEST_F(UpgradeServerManagerTest, GetAllReplacesTheVectorWithTheServersInGuidOrde
     EXPECT_EQ(m_pManager->GetUpgradeServerCount(), 2);
 }
 
-TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnceTheTasksHoldingItHaveRun) {
+// The notification loop delivers the client's events, so a deleted server must die there: while
+// the loop is held, the last of the other holders letting go, on whatever thread, must not
+// destroy it.
+TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnTheNotificationLoopOnceNothingElseHoldsIt) {
+    enum Holder { kNothingElse, kHostReference, kQueuedDeviceTask };
+    struct Case {
+        const char* pszName;
+        Holder eHolder;
+    };
+    const std::vector<Case> vecCases = {
+        {"nothing else: gone at the destroy task's first run", kNothingElse},
+        {"a reference the host lets go of on its own thread", kHostReference},
+        {"a device task that the work thread runs and deletes", kQueuedDeviceTask},
+    };
     Init();
-    ServerRef pServer = Servers()[0];
-    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
-    {
-        CLoopBlocker workBlocker(WorkThread());
-        ASSERT_TRUE(WorkThread().PostTask(
-            new Tamber::details::CAddDevicesTask(pServer, MakeDevices(1))));
-        ASSERT_TRUE(m_pManager->DeleteUpgradeServer(pServer->GetGUID()));
+    uint16_t usPort = 80;
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        ServerRef pServer = m_pManager->AddUpgradeServer("deleted", Address("10.0.0.1", ++usPort), false);
+        ASSERT_TRUE(pServer);
+        const std::string strGUID = pServer->GetGUID();
+        Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+        std::unique_ptr<CLoopBlocker> pWorkBlocker;
+        if (testCase.eHolder == kQueuedDeviceTask) {
+            pWorkBlocker.reset(new CLoopBlocker(WorkThread()));
+            ASSERT_TRUE(WorkThread().PostTask(new Tamber::details::CAddDevicesTask(pServer, MakeDevices(1))));
+        }
+        ServerRef pHostReference = testCase.eHolder == kHostReference ? pServer : ServerRef();
         pServer = nullptr;
-        // The destroy task runs again and again while the device task holds the server.
-        ASSERT_TRUE(DrainNotifyLoop());
-        EXPECT_NE(pWeak.get(), nullptr);
+
+        if (testCase.eHolder != kNothingElse) {
+            ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+            // The destroy task has run and keeps running while another holder is left.
+            ASSERT_TRUE(DrainNotifyLoop());
+            EXPECT_NE(pWeak.get(), nullptr);
+        }
+        {
+            CLoopBlocker loopBlocker;
+            if (testCase.eHolder == kNothingElse) {
+                ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+            }
+            pHostReference = nullptr;
+            if (pWorkBlocker) {
+                pWorkBlocker.reset();
+                ASSERT_TRUE(DrainWorkThread());
+            }
+            EXPECT_NE(pWeak.get(), nullptr) << "destroyed off the notification loop";
+        }
+        if (testCase.eHolder == kNothingElse) {
+            ASSERT_TRUE(DrainNotifyLoop());
+            EXPECT_EQ(pWeak.get(), nullptr);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
     }
-    ASSERT_TRUE(DrainWorkThread());
-    EXPECT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
     EXPECT_EQ(m_transport.CreatedCount(), 0);
 }
 
@@ -400,13 +440,39 @@ TEST_F(UpgradeServerManagerTest, StartWaitsOutABriefLockAndFailsOnALongOne) {
     }
 }
 
-TEST_F(UpgradeServerManagerTest, AFailedDeleteEndsItsTransaction) {
+// A write outside any transaction is stored at once; another connection sees it only if the
+// operation before it left no transaction open around it.
+TEST_F(UpgradeServerManagerTest, EveryAddAndDeleteEndsItsTransaction) {
+    struct Case {
+        const char* pszName;
+        std::function<void()> operation;
+    };
+    std::string strAdded;
+    const std::vector<Case> vecCases = {
+        {"failed delete", [&] { EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID")); }},
+        {"add",
+         [&] {
+             ServerRef pServer = m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false);
+             ASSERT_TRUE(pServer);
+             strAdded = pServer->GetGUID();
+         }},
+        {"delete", [&] { EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strAdded)); }},
+    };
     Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
     Init();
-    EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID"));
-    // Stored at once, not inside a transaction left open.
-    ASSERT_TRUE(m_pManager->AddUpgradeServer("user", Address("10.0.0.1", 80), false));
-    EXPECT_EQ(StoredRows().size(), 1u);
+    Peltrix::CSQLite3Conn reader;
+    reader.Open(PluginDatabasePath(), false, "");
+    bool bFlag = true;
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        testCase.operation();
+        bFlag = !bFlag;
+        Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(bFlag);
+        Peltrix::CSQLite3Recordset rs;
+        reader.Execute("SELECT LocalUpgradeServerBeRemoved FROM Config", rs);
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.GetInt(0), bFlag ? 1 : 0);
+    }
 }
 
 TEST_F(UpgradeServerManagerTest, UninitLetsNoQueuedEventReachAServer) {
@@ -429,6 +495,41 @@ TEST_F(UpgradeServerManagerTest, UninitLetsNoQueuedEventReachAServer) {
     ASSERT_TRUE(DrainWorkThread());
     EXPECT_TRUE(events.Events().empty());
     EXPECT_EQ(m_transport.Frames(iHandle).size(), 0u);
+}
+
+// Uninit destroys a server on its own thread while the notification loop may be delivering
+// one of the client's events: the server must have left its client's observers before its
+// destruction begins.
+TEST_F(UpgradeServerManagerTest, AnEventDeliveredWhileUninitDestroysAServerDoesNotReachIt) {
+    Init();
+    ServerRef pServer = Servers()[0];
+    ASSERT_TRUE(pServer->Connect());
+    const int32_t iHandle = m_transport.LastHandle();
+    Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
+    pServer = nullptr;
+    CLogCapture logs;
+    std::thread uninit;
+    struct CJoin {
+        std::thread& thread;
+        ~CJoin() {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } join{uninit};
+    {
+        // Holds the server's destructor at its first step (revoking its calls) until this use
+        // ends, with the server still among its client's observers unless Uninit took it out.
+        Corvel::CWeakPtr<Tamber::CUpgradeServer>::CScopedUse use(pWeak);
+        ASSERT_NE(use.get(), nullptr);
+        uninit = std::thread([&] { m_pManager->Uninit(); });
+        ASSERT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));  // the destructor has begun
+        m_transport.Text(iHandle, "<late/>");
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_FALSE(logs.Contains(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg"));
+    }
+    uninit.join();
+    EXPECT_TRUE(m_transport.IsDestroyed(iHandle));
 }
 
 TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {

@@ -1,5 +1,7 @@
 #include "support/LoopBlocker.h"
 
+#include <gtest/gtest.h>
+
 #include "corvel/MessageLoopForNotify.h"
 #include "support/Wait.h"
 
@@ -24,11 +26,15 @@ private:
 CLoopBlocker::CLoopBlocker() : CLoopBlocker(Corvel::CSingleton<Corvel::CMessageLoopForNotify>::Instance()) {}
 
 CLoopBlocker::CLoopBlocker(Corvel::CMessageLoopBase& loop) : m_pState(std::make_shared<State>()) {
+    // A loop that is not held would let the work the test queues behind it run at once.
     if (!loop.PostTask(new CBlockTask(m_pState))) {
-        return;  // not running: nothing to block
+        ADD_FAILURE() << "CLoopBlocker: the loop is not running";
+        return;
     }
     std::unique_lock<std::mutex> lock(m_pState->mutex);
-    m_pState->cv.wait_for(lock, kDefaultTimeout, [&] { return m_pState->bEntered; });
+    if (!m_pState->cv.wait_for(lock, kDefaultTimeout, [&] { return m_pState->bEntered; })) {
+        ADD_FAILURE() << "CLoopBlocker: the loop did not reach the blocking task in time";
+    }
 }
 
 CLoopBlocker::~CLoopBlocker() { Open(); }

@@ -19,7 +19,8 @@ namespace TamberTest {
 
 class CLoopBlocker {
 public:
-    // Returns once the loop is inside the blocking task.
+    // Returns once the loop is inside the blocking task; fails the running GoogleTest test
+    // when the loop is not running or does not get there in time.
     CLoopBlocker();
     explicit CLoopBlocker(Corvel::CMessageLoopBase& loop);
     ~CLoopBlocker();

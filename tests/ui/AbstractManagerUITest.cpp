@@ -74,7 +74,7 @@ void AbstractManagerUITest::Wrapper_HandsOutThePageAndPassesTheStateRefreshOn() 
         pWrapper.reset();
         QVERIFY(!pPage.isNull());
     }
-    engine.Stop();
+    QVERIFY(engine.Stop());
 }
 
 void AbstractManagerUITest::Plugin_CreatesThePageAndConnectsEveryServerBeforeReturning() {

@@ -41,11 +41,12 @@ bool CFrameTestEngine::Start(bool bKeepLocalServer) {
     return DrainNotifyLoop();
 }
 
-void CFrameTestEngine::Stop() {
+bool CFrameTestEngine::Stop() {
     Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Stop();
     Manager().Uninit();
-    DrainNotifyLoop();
+    const bool bDrained = DrainNotifyLoop();
     Corvel::CSingleton<Tamber::CPluginContext>::Instance().Clear();
+    return bDrained;
 }
 
 Tamber::CUpgradeServerManager& CFrameTestEngine::Manager() {

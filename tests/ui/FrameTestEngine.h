@@ -27,7 +27,8 @@ public:
 
     // bKeepLocalServer false: the local server is deleted again, so the list starts empty.
     bool Start(bool bKeepLocalServer);
-    void Stop();
+    // False when what the engine's end posted to the notification loop did not run in time.
+    bool Stop();
 
     static Tamber::CUpgradeServerManager& Manager();
     static CPublicClientController* Controller();

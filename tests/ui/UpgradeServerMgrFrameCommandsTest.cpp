@@ -26,8 +26,10 @@
 #include "guitoolkit/ChaseDialog.h"
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/WarningDlg.h"
+#include "logical/UpgradeServer.h"
 #include "quenvale/InformationMgr.h"
 #include "quenvale/PublicClientController.h"
+#include "support/FailNothrowNew.h"
 #include "ui/AddUpgradeServerDialog.h"
 #include "ui/UpgradeServerMgrFrame.h"
 #include "ui/UpgradeServerMgrModel.h"
@@ -87,6 +89,9 @@ void Enter(CAddUpgradeServerDialog* pDialog, const QString& strName, const QStri
 
 int ServerCount() { return CFrameTestEngine::Manager().GetUpgradeServerCount(); }
 
+// Why an add is refused after its dialog was confirmed.
+enum AddRefusal { kEndpointTaken, kRowNotStored, kServerCannotBeMade };
+
 }  // namespace
 
 class UpgradeServerMgrFrameCommandsTest : public QObject {
@@ -142,8 +147,9 @@ bool UpgradeServerMgrFrameCommandsTest::Build(bool bKeepLocalServer, bool bSecon
 
 void UpgradeServerMgrFrameCommandsTest::cleanup() {
     m_pPage.reset();
-    m_engine.Stop();
+    const bool bStopped = m_engine.Stop();
     Controller()->SetOperRight(UserPermission::UpgradeServerManage, true);
+    QVERIFY(bStopped);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Add_AddsConnectsAndLogsTheServer() {
@@ -202,25 +208,34 @@ void UpgradeServerMgrFrameCommandsTest::Add_WithAServerShowsTheMaximumNotice() {
 }
 
 void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine_data() {
-    QTest::addColumn<bool>("lockFile");
+    // Why the add is refused once the dialog is confirmed.
+    QTest::addColumn<int>("cause");
     QTest::addColumn<int>("servers");
     QTest::addColumn<Corvel::Error::ErrorCode>("error");
-    QTest::newRow("endpoint taken while the dialog was open") << false << 1 << Corvel::Error::ErrorCode{0, 108};
-    QTest::newRow("row not stored") << true << 0 << Tamber::kErrorDatabaseWrite;
+    QTest::newRow("endpoint taken while the dialog is open") << int(kEndpointTaken) << 1 << Corvel::Error::ErrorCode{0, 108};
+    QTest::newRow("row not stored") << int(kRowNotStored) << 0 << Tamber::kErrorDatabaseWrite;
+    // The manager gives no reason then: the line must not show an older one.
+    QTest::newRow("server object cannot be made") << int(kServerCannotBeMade) << 0 << Corvel::Error::ErrorCode{0, 0};
 }
 
 void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
-    QFETCH(bool, lockFile);
+    QFETCH(int, cause);
     QFETCH(int, servers);
     QFETCH(Corvel::Error::ErrorCode, error);
     QVERIFY(Build(false));
     // An older error that has nothing to do with this add.
-    Corvel::Error::SetLastError({17, 7});
+    const Corvel::Error::ErrorCode stOlder{17, 7};
+    QVERIFY(ErrorText(stOlder) != ErrorText(error));
+    Corvel::Error::SetLastError(stOlder);
     std::unique_ptr<TamberTest::CPluginDatabaseLock> pLock;
+    std::unique_ptr<TamberTest::CFailNothrowNew> pFailServer;
     CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([&](CAddUpgradeServerDialog* pDialog) {
-        if (lockFile) {
+        if (cause == kRowNotStored) {
             // Another process holds the file through the add.
             pLock.reset(new TamberTest::CPluginDatabaseLock(TamberTest::CPluginDatabaseLock::kWrite));
+        } else if (cause == kServerCannotBeMade) {
+            // The add runs on this thread once the dialog is confirmed.
+            pFailServer.reset(new TamberTest::CFailNothrowNew(sizeof(Tamber::CUpgradeServer)));
         } else {
             CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
         }
@@ -230,6 +245,7 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
     pLock.reset();
 
     QVERIFY(driver.Acted());
+    QCOMPARE(pFailServer && pFailServer->Failed(), cause == kServerCannotBeMade);
     const std::vector<Quenvale::CInformationMgr::Notice> vecNotices = CFrameTestEngine::InformationMgr()->GetNotices();
     QCOMPARE(vecNotices.size(), size_t(1));
     QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText(error));
@@ -548,30 +564,43 @@ void UpgradeServerMgrFrameCommandsTest::Refresh_AClickConnectsAServerWithoutHand
 }
 
 void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch_data() {
+    QTest::addColumn<bool>("startEnabled");
     QTest::addColumn<bool>("hostObject");
     QTest::addColumn<int>("hostPort");
     QTest::addColumn<bool>("switchOn");
     QTest::addColumn<int>("localPort");
     QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("connects");  // transports created: only a server switched on connects
 
-    QTest::newRow("unchanged") << true << 15100 << true << 15100 << true;
-    QTest::newRow("new port") << true << 15105 << true << 15105 << true;
-    QTest::newRow("switched off") << true << 15100 << false << 15100 << false;
-    QTest::newRow("new port, switched off") << true << 15105 << false << 15105 << false;
-    QTest::newRow("host object missing") << false << 0 << false << 0 << false;
+    QTest::newRow("unchanged") << true << true << 15100 << true << 15100 << true << 0;
+    QTest::newRow("new port") << true << true << 15105 << true << 15105 << true << 0;
+    QTest::newRow("switched off") << true << true << 15100 << false << 15100 << false << 0;
+    QTest::newRow("new port, switched off") << true << true << 15105 << false << 15105 << false << 0;
+    QTest::newRow("switched on") << false << true << 15100 << true << 15100 << true << 2;
+    QTest::newRow("still off") << false << true << 15100 << false << 15100 << false << 0;
+    QTest::newRow("host object missing") << true << false << 0 << false << 0 << false << 0;
 }
 
 void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch() {
+    QFETCH(bool, startEnabled);
     QFETCH(bool, hostObject);
     QFETCH(int, hostPort);
     QFETCH(bool, switchOn);
     QFETCH(int, localPort);
     QFETCH(bool, enabled);
+    QFETCH(int, connects);
 
     QVERIFY(Build(true, true));
     const ServerRef pLocal = CFrameTestEngine::LocalServer();
     const ServerRef pSecond = CFrameTestEngine::Manager().GetUpgradeServer(m_pPage->GuidAt(m_pPage->RowOf("second")));
     QVERIFY(pLocal && pSecond);
+    // Enabled but not connected, as after a start: a server told to be enabled again connects.
+    QVERIFY(pLocal->IsEnabled() && pSecond->IsEnabled());
+    QVERIFY(!pLocal->IsClientOpen() && !pSecond->IsClientOpen());
+    if (!startEnabled) {
+        pLocal->SetEnable(false);
+        pSecond->SetEnable(false);
+    }
     const std::string strLocalName = pLocal->GetName();
     m_engine.Config().Set(static_cast<uint16_t>(hostPort), switchOn);
     if (!hostObject) {
@@ -586,6 +615,7 @@ void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch() {
     // Added by hand: keeps its port, follows the switch.
     QCOMPARE(int(pSecond->GetPort()), 15101);
     QCOMPARE(pSecond->IsEnabled(), enabled);
+    QCOMPARE(int(CScriptedTransport::Instance().Creates().size()), connects);
 }
 
 TAMBER_QTEST_CLASS(UpgradeServerMgrFrameCommandsTest)

@@ -80,7 +80,7 @@ bool UpgradeServerMgrFrameTest::Build(bool bKeepLocalServer) {
 
 void UpgradeServerMgrFrameTest::cleanup() {
     m_pPage.reset();
-    m_engine.Stop();
+    QVERIFY(m_engine.Stop());
 }
 
 void UpgradeServerMgrFrameTest::Form_BuildsTheNamedWidgetsInTheirLayouts() {

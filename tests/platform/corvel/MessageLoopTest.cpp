@@ -172,7 +172,7 @@ TEST(MessageLoop, DestructorStopsAndDeletesPendingTasks) {
         ASSERT_TRUE(TamberTest::WaitUntil([&] { return bEntered.load(); }));
         loop.PostTask(new CRecordTask(1, &vecOrder, &iDeleted));
         opener = std::thread([&] {
-            TamberTest::WaitUntil([&] { return !loop.IsRunning(); });
+            EXPECT_TRUE(TamberTest::WaitUntil([&] { return !loop.IsRunning(); }));
             gate.Open();
         });
     }

@@ -55,7 +55,7 @@ TEST(WeakReference, InvalidateWaitsForAUseOnAnotherThread) {
         CWeakReference::CScopedUse use(ref);
         EXPECT_TRUE(use.IsValid());
         bInUse = true;
-        TamberTest::WaitUntil([&] { return bRelease.load(); });
+        EXPECT_TRUE(TamberTest::WaitUntil([&] { return bRelease.load(); }));
         bUseEnded = true;
     });
     ASSERT_TRUE(TamberTest::WaitUntil([&] { return bInUse.load(); }));

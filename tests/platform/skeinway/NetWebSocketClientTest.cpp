@@ -384,7 +384,7 @@ TEST_F(SkeinwayPeerTest, DestroyRacingWithIncomingTrafficEndsTheCallbacks) {
         RaceClient* pClient = vecClients[static_cast<size_t>(i)].get();
         const int iAfter = 1 + i * 97;
         vecThreads.emplace_back([pClient, iAfter] {
-            WaitUntilTrue([&] { return pClient->iTexts.load() >= iAfter; });
+            EXPECT_TRUE(WaitUntilTrue([&] { return pClient->iTexts.load() >= iAfter; }));
             EXPECT_EQ(NET_WEBSOCKETCLIENT_Destroy(pClient->iHandle), 1);
             pClient->bDestroyed = true;
         });

@@ -40,9 +40,20 @@ TEST(TKV_Guard, ReleaseUnlocksOnceAndTheDestructorDoesNothingMore) {
     EXPECT_EQ(mutex.Unlock(), 0);
 }
 
+// A guard on no mutex locks and unlocks nothing; a guard that took a null pointer by assignment
+// no longer unlocks the mutex it held.
 TEST(TKV_Guard, NullMutexIsIgnored) {
-    TKV_Guard guard(nullptr);
-    guard.Release();
+    TKV_Mutex mutex;
+    TKV_Guard nullGuard(nullptr);
+    {
+        TKV_Guard guard(&mutex);
+        guard = nullGuard;
+        guard.Release();
+    }
+    EXPECT_TRUE(IsHeld(mutex));
+    nullGuard.Release();
+    EXPECT_TRUE(IsHeld(mutex));
+    EXPECT_EQ(mutex.Unlock(), 0);
 }
 
 TEST(TKV_Guard, AssignmentCopiesThePointerOnly) {

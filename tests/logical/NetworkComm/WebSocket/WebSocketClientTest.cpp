@@ -438,50 +438,37 @@ TEST_F(WebSocketClientTest, DestructionDropsEveryQueuedEventItsCloseIncluded) {
     EXPECT_TRUE(Delivered().empty());
 }
 
-// An observer that stays in its call until told, or for half a second at most.
+// An observer that stays in its call until the client's destruction has begun.
 class CSlowObserver : public IWebSocketClientObserver {
 public:
+    explicit CSlowObserver(const Corvel::CWeakPtr<CWebSocketClient>& pClient) : m_pClient(pClient) {}
     void UpdateWebSocketClientState(const Param&) override {
-        std::unique_lock<std::mutex> lock(m_mtx);
         m_bInside = true;
-        m_cv.notify_all();
-        m_cv.wait_for(lock, 500ms, [&] { return m_bRelease; });
+        m_bSawDestruction = TamberTest::WaitUntil([&] { return m_pClient.get() == nullptr; });
         m_bDone = true;
     }
-    bool WaitInside() {
-        std::unique_lock<std::mutex> lock(m_mtx);
-        return m_cv.wait_for(lock, 20s, [&] { return m_bInside; });
-    }
-    bool ReleaseAndTellIfDone() {
-        std::lock_guard<std::mutex> lock(m_mtx);
-        const bool bDone = m_bDone;
-        m_bRelease = true;
-        m_cv.notify_all();
-        return bDone;
-    }
 
-private:
-    std::mutex m_mtx;
-    std::condition_variable m_cv;
-    bool m_bInside = false;
-    bool m_bRelease = false;
-    bool m_bDone = false;
+    const Corvel::CWeakPtr<CWebSocketClient> m_pClient;
+    std::atomic<bool> m_bInside{false};
+    std::atomic<bool> m_bSawDestruction{false};
+    std::atomic<bool> m_bDone{false};
 };
 
 TEST_F(WebSocketClientTest, DestructionWaitsForANotificationRunningOnTheLoop) {
     const int32_t iHandle = Establish();
-    CSlowObserver slowObserver;
+    CSlowObserver slowObserver(m_pClient->GetMethodFactory().GetWeakPtr());
     m_pClient->AddObserver(&slowObserver);
     m_transport.Report(iHandle, TEXT_MSG, "x", 1);
-    ASSERT_TRUE(slowObserver.WaitInside());
+    ASSERT_TRUE(TamberTest::WaitUntil([&] { return slowObserver.m_bInside.load(); }));
 
     // Another thread destroys the client while its notification runs on the loop.
     bool bObserverDoneFirst = false;
     std::thread destroyer([&] {
         m_pClient.reset();
-        bObserverDoneFirst = slowObserver.ReleaseAndTellIfDone();
+        bObserverDoneFirst = slowObserver.m_bDone.load();
     });
     destroyer.join();
+    EXPECT_TRUE(slowObserver.m_bSawDestruction.load());
     EXPECT_TRUE(bObserverDoneFirst);
     EXPECT_TRUE(TamberTest::DrainNotifyLoop());
 }
@@ -495,37 +482,27 @@ TEST(WebSocketClientDestruction, WaitsForACloseReportThatTookTheHandle) {
     const int32_t iHandle = transport.Creates().back().iHandle;
     transport.Report(iHandle, ESTABLISH_MSG);
 
-    // The close report's last step, its log line, stays until the client is gone or half a
-    // second has passed.
-    std::mutex mtx;
-    std::condition_variable cv;
-    bool bInside = false;
-    bool bDestroyed = false;
-    bool bReportDone = false;
+    // The close report's last step, its log line, stays until the client's destruction has
+    // begun.
+    const Corvel::CWeakPtr<CWebSocketClient> pWeakClient = pClient->GetMethodFactory().GetWeakPtr();
+    std::atomic<bool> bInside{false};
+    std::atomic<bool> bSawDestruction{false};
+    std::atomic<bool> bReportDone{false};
     auto& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
     log.SetCapture([&](const Corvel::details::CLog::Line& line) {
         if (line.strText != "WebSocketClient CLOSE_MSG") return;
-        std::unique_lock<std::mutex> lock(mtx);
         bInside = true;
-        cv.notify_all();
-        cv.wait_for(lock, 500ms, [&] { return bDestroyed; });
+        bSawDestruction = TamberTest::WaitUntil([&] { return pWeakClient.get() == nullptr; });
         bReportDone = true;
     });
     std::thread transportThread([&] { transport.Report(iHandle, CLOSE_MSG); });
-    {
-        std::unique_lock<std::mutex> lock(mtx);
-        ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return bInside; }));
-    }
+    const bool bReportInside = TamberTest::WaitUntil([&] { return bInside.load(); });
     pClient.reset();
-    bool bReportDoneFirst = false;
-    {
-        std::lock_guard<std::mutex> lock(mtx);
-        bReportDoneFirst = bReportDone;
-        bDestroyed = true;
-        cv.notify_all();
-    }
+    const bool bReportDoneFirst = bReportDone.load();
     transportThread.join();
     log.ResetCapture();
+    ASSERT_TRUE(bReportInside);
+    EXPECT_TRUE(bSawDestruction.load());
     EXPECT_TRUE(bReportDoneFirst);
     ASSERT_TRUE(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().WaitForIdle(20000));
     EXPECT_EQ(transport.CountCalls(Call::kDestroy, iHandle), 1u);
