@@ -4,11 +4,11 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/dh.h>
-#include <openssl/rand.h>
 #include <vector>
 
 #include "logical/NetworkComm/protocol/DHGroupSearch.h"
 #include "logical/NetworkComm/protocol/OpenSslPtr.h"
+#include "logical/NetworkComm/protocol/RandomSource.h"
 
 using Tamber::details::OpenSslPtr;
 
@@ -176,7 +176,7 @@ int32_t CDHAlgorithm::GenerateRandomBytes(unsigned char* pbyOut, int32_t iLength
     if (pbyOut == nullptr || iLength != kRandomBytesLength) {
         return -1;
     }
-    if (RAND_bytes(pbyOut, kRandomBytesLength) != 1) {
+    if (!Tamber::RandomSource::Fill(pbyOut, kRandomBytesLength)) {
         return -1;
     }
     return kRandomBytesLength;
