@@ -58,6 +58,13 @@ void SendMemory(benchmark::State& state) {
         state.SkipWithError("the device lists did not arrive");
         return;
     }
+    // What one copy of the host's list takes: the task that sends it holds one for its whole run.
+    int64_t iListCopyBytes = 0;
+    {
+        const int64_t iBeforeCopy = CHeapCounter::Current();
+        const std::vector<orvanedesk::AddDeviceParam> vecCopy(vecDevices);
+        iListCopyBytes = CHeapCounter::Current() - iBeforeCopy;
+    }
     int64_t iPeakGrowth = 0;
     size_t nTextBytes = 0;
     for (auto _ : state) {
@@ -75,6 +82,7 @@ void SendMemory(benchmark::State& state) {
     state.counters["peak_growth_bytes"] = static_cast<double>(iPeakGrowth);
     state.counters["text_bytes"] = static_cast<double>(nTextBytes);
     state.counters["largest_text_bytes"] = static_cast<double>(nLargest);
+    state.counters["list_copy_bytes"] = static_cast<double>(iListCopyBytes);
 }
 
 // The highest peak of three rounds, for each list length.

@@ -129,6 +129,11 @@ def memory_rows(memory_runs):
         per_largest = peak / largest if largest else float("inf")
         print(f"  {devices:>7,} devices{'':<43} {peak / 1e6:>7.2f} MB {text / 1e6:>7.2f} MB {largest / 1e6:>7.3f} MB "
               f"{per_largest:>8.1f}  {verdict(per_largest, MEMORY_PER_LARGEST_GOAL)} (peak / largest request)")
+    for name, entries in sorted(memory_runs.items(), key=lambda item: item[1][0]["devices"]):
+        e = entries[0]
+        if "list_copy_bytes" in e:
+            print(f"  one copy of the host's list of {int(e['devices']):,} devices (the sending task holds one): "
+                  f"{e['list_copy_bytes'] / 1e6:.2f} MB")
     if 10000 in peaks and 100000 in peaks and peaks[10000]:
         growth = peaks[100000] / peaks[10000]
         print(f"  peak for 100,000 devices / peak for 10,000: {growth:.2f}  "
