@@ -2,14 +2,17 @@
 
 #include <sys/resource.h>
 
-#include "BenchData.h"
 
 namespace TamberBench {
 
-CDeviceListRound::CDeviceListRound(const CLoopbackServer& server)
-    : m_server(server), m_nMessages(server.Messages()), m_nBytes(server.Bytes()), m_dCpuMs(ProcessCpuMs()) {}
+CDeviceListRound::CDeviceListRound(const CLoopbackServer& server, size_t nDocuments)
+    : m_server(server),
+      m_nDocuments(nDocuments),
+      m_nMessages(server.Messages()),
+      m_nBytes(server.Bytes()),
+      m_dCpuMs(ProcessCpuMs()) {}
 
-bool CDeviceListRound::WaitForDocuments() const { return m_server.WaitForMessages(m_nMessages + kDeviceListDocuments); }
+bool CDeviceListRound::WaitForDocuments() const { return m_server.WaitForMessages(m_nMessages + m_nDocuments); }
 
 size_t CDeviceListRound::Bytes() const { return m_server.Bytes() - m_nBytes; }
 

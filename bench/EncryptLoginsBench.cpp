@@ -1,6 +1,7 @@
 // Benchmark 3: encrypting the logins of 10,000 devices as AddDevices does (a fresh data key
 // under the share key, then every user name and password under the data key, as base64 in a
-// copy of the list), against the same 20,001 AES-128-ECB encryptions with libcrypto alone.
+// copy of the list), against the same 20,001 AES-128-ECB encryptions with libcrypto at its best
+// (one fetched cipher, one context re-keyed per text) and their base64.
 #include <benchmark/benchmark.h>
 
 #include "BenchContext.h"
@@ -12,6 +13,29 @@ namespace TamberBench {
 
 namespace {
 
+// One round of each side, a function of its own so that a profiler can count it alone.
+[[gnu::noinline]] size_t EncryptPluginRound(Tamber::CUpgradeServer& server,
+                                            const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    const std::string strDataKey = server.GenerateDataKey();
+    const std::vector<orvanedesk::AddDeviceParam> vecEncrypted = server.EncryptLogins(vecDevices);
+    size_t nEncrypted = strDataKey.empty() ? 0 : 1;
+    for (const orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
+        nEncrypted += (stDevice.stLoginInfo.strUserName.empty() ? 0 : 1) + (stDevice.stLoginInfo.strPassword.empty() ? 0 : 1);
+    }
+    return nEncrypted;
+}
+
+[[gnu::noinline]] size_t EncryptBaselineRound(CEvpLoginEncryptor& encryptor,
+                                              const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    const unsigned char abyShareKey[16] = {7, 1, 4, 2};
+    const CEvpLoginEncryptor::Result stResult = encryptor.Encrypt(abyShareKey, vecDevices);
+    size_t nEncrypted = stResult.strDataKey.empty() ? 0 : 1;
+    for (const std::string& strLogin : stResult.vecLogins) {
+        nEncrypted += strLogin.empty() ? 0 : 1;
+    }
+    return nEncrypted;
+}
+
 void EncryptPlugin(benchmark::State& state) {
     // A server of its own, never connected: its data key and cipher belong to this thread.
     orvanedesk::ServerInfo stInfo;
@@ -22,13 +46,7 @@ void EncryptPlugin(benchmark::State& state) {
     const std::vector<orvanedesk::AddDeviceParam>& vecDevices = CBenchContext::Instance().Devices();
     size_t nEncrypted = 0;
     for (auto _ : state) {
-        const std::string strDataKey = pServer->GenerateDataKey();
-        const std::vector<orvanedesk::AddDeviceParam> vecEncrypted = pServer->EncryptLogins(vecDevices);
-        nEncrypted = strDataKey.empty() ? 0 : 1;
-        for (const orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
-            nEncrypted += (stDevice.stLoginInfo.strUserName.empty() ? 0 : 1) +
-                          (stDevice.stLoginInfo.strPassword.empty() ? 0 : 1);
-        }
+        nEncrypted = EncryptPluginRound(*pServer, vecDevices);
         benchmark::DoNotOptimize(nEncrypted);
     }
     state.counters["encryptions"] = static_cast<double>(nEncrypted);
@@ -36,14 +54,11 @@ void EncryptPlugin(benchmark::State& state) {
 
 void EncryptBaseline(benchmark::State& state) {
     const std::vector<orvanedesk::AddDeviceParam>& vecDevices = CBenchContext::Instance().Devices();
-    const unsigned char abyShareKey[16] = {7, 1, 4, 2};
+    // Made once, as each server makes its AES object once.
+    CEvpLoginEncryptor encryptor;
     size_t nEncrypted = 0;
     for (auto _ : state) {
-        const CEvpLoginEncryptor::Result stResult = CEvpLoginEncryptor::Encrypt(abyShareKey, vecDevices);
-        nEncrypted = stResult.strDataKey.empty() ? 0 : 1;
-        for (const std::string& strLogin : stResult.vecLogins) {
-            nEncrypted += strLogin.empty() ? 0 : 1;
-        }
+        nEncrypted = EncryptBaselineRound(encryptor, vecDevices);
         benchmark::DoNotOptimize(nEncrypted);
     }
     state.counters["encryptions"] = static_cast<double>(nEncrypted);

@@ -5,6 +5,16 @@
 
 namespace TamberBench {
 
+void CEvpLoginEncryptor::CipherFree::operator()(EVP_CIPHER* p) const { EVP_CIPHER_free(p); }
+
+void CEvpLoginEncryptor::ContextFree::operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
+
+CEvpLoginEncryptor::CEvpLoginEncryptor()
+    : m_pCipher(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr)), m_pCtx(EVP_CIPHER_CTX_new()) {
+    // The context takes the cipher once; every text after that only sets the key.
+    m_bReady = m_pCipher && m_pCtx && EVP_EncryptInit_ex2(m_pCtx.get(), m_pCipher.get(), nullptr, nullptr, nullptr) == 1;
+}
+
 CEvpLoginEncryptor::Result CEvpLoginEncryptor::Encrypt(const unsigned char* pbyShareKey,
                                                        const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
     Result stResult;
@@ -25,13 +35,10 @@ std::string CEvpLoginEncryptor::EncryptToBase64(const unsigned char* pbyKey, con
     unsigned char abyCipher[1024 + 16];
     int iUpdate = 0;
     int iFinal = 0;
-    EVP_CIPHER_CTX* pCtx = EVP_CIPHER_CTX_new();
-    const bool bOk = pCtx != nullptr && EVP_EncryptInit_ex(pCtx, EVP_aes_128_ecb(), nullptr, pbyKey, nullptr) == 1 &&
-                     EVP_EncryptUpdate(pCtx, abyCipher, &iUpdate, static_cast<const unsigned char*>(pData),
-                                       static_cast<int>(nLength)) == 1 &&
-                     EVP_EncryptFinal_ex(pCtx, abyCipher + iUpdate, &iFinal) == 1;
-    EVP_CIPHER_CTX_free(pCtx);
-    if (!bOk) {
+    if (!m_bReady || EVP_EncryptInit_ex2(m_pCtx.get(), nullptr, pbyKey, nullptr, nullptr) != 1 ||
+        EVP_EncryptUpdate(m_pCtx.get(), abyCipher, &iUpdate, static_cast<const unsigned char*>(pData),
+                          static_cast<int>(nLength)) != 1 ||
+        EVP_EncryptFinal_ex(m_pCtx.get(), abyCipher + iUpdate, &iFinal) != 1) {
         return std::string();
     }
     const int iCipher = iUpdate + iFinal;

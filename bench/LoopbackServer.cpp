@@ -1,5 +1,7 @@
 #include "LoopbackServer.h"
 
+#include <algorithm>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
@@ -55,6 +57,11 @@ CLoopbackServer::~CLoopbackServer() {
 size_t CLoopbackServer::Messages() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_nMessages;
+}
+
+size_t CLoopbackServer::LargestMessage() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nLargest;
 }
 
 size_t CLoopbackServer::Bytes() const {
@@ -130,6 +137,7 @@ void CLoopbackServer::Count(size_t nBytes) {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nMessages;
         m_nBytes += nBytes;
+        m_nLargest = std::max(m_nLargest, nBytes);
     }
     m_cv.notify_all();
 }

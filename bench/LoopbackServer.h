@@ -30,6 +30,8 @@ public:
     // Messages and bytes received so far, key requests left out.
     size_t Messages() const;
     size_t Bytes() const;
+    // The bytes of the largest message received so far.
+    size_t LargestMessage() const;
     // Waits until at least nMessages have been received; false after 30 s.
     bool WaitForMessages(size_t nMessages) const;
 
@@ -48,6 +50,7 @@ private:
     mutable std::condition_variable m_cv;
     size_t m_nMessages = 0;
     size_t m_nBytes = 0;
+    size_t m_nLargest = 0;
     bool m_bStopping = false;
     std::list<std::thread> m_listConnections;
     // Sockets of the connections being served, shut at the end so that no read waits on.

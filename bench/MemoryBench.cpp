@@ -1,9 +1,15 @@
-// Benchmark 6: the peak heap growth of the process while the plug-in sends 10,000 devices (from
-// the host's AddDevices call until the work thread is done), against the total size of the 20
-// document texts that it sends.
+// Benchmark 6: the peak heap growth of the process while the plug-in sends a device list of
+// 10,000 and of 100,000 devices (from the host's AddDevices call until the work thread is done),
+// the highest of several rounds, against the total size of the document texts that it sends and
+// against the largest of them. A list sent one request at a time peaks at about the largest
+// request, whatever the list's length.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <map>
+
 #include "BenchContext.h"
+#include "BenchData.h"
 #include "DeviceListRound.h"
 #include "HeapCounter.h"
 #include "foundation/PluginWorkThread.h"
@@ -14,12 +20,24 @@ namespace TamberBench {
 
 namespace {
 
-const int kIdleTimeoutMs = 30000;
+const int kIdleTimeoutMs = 60000;
+// NOTIFY_DEVICE_ADD requests hold at most this many devices.
+const size_t kDevicesPerDocument = kDevices / kDeviceListDocuments;
+
+const std::vector<orvanedesk::AddDeviceParam>& Devices(size_t nDevices) {
+    static std::map<size_t, std::vector<orvanedesk::AddDeviceParam>> s_mapLists;
+    std::vector<orvanedesk::AddDeviceParam>& vecDevices = s_mapLists[nDevices];
+    if (vecDevices.empty()) {
+        vecDevices = MakeDevices(nDevices);
+    }
+    return vecDevices;
+}
 
 // One device list sent and done with; the bytes the loopback server received, 0 on failure.
-size_t SendOnce(Tamber::CUpgradeServerDelegate& delegate, CBenchContext& context) {
-    const CDeviceListRound round(context.Server());
-    if (!delegate.AddDevices(context.Devices()) || !round.WaitForDocuments() ||
+size_t SendOnce(Tamber::CUpgradeServerDelegate& delegate, CBenchContext& context,
+                const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    const CDeviceListRound round(context.Server(), (vecDevices.size() + kDevicesPerDocument - 1) / kDevicesPerDocument);
+    if (!delegate.AddDevices(vecDevices) || !round.WaitForDocuments() ||
         !Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().WaitForIdle(kIdleTimeoutMs)) {
         return 0;
     }
@@ -34,26 +52,48 @@ void SendMemory(benchmark::State& state) {
         return;
     }
     Tamber::CUpgradeServerDelegate delegate(pConnected->Server());
+    const std::vector<orvanedesk::AddDeviceParam>& vecDevices = Devices(static_cast<size_t>(state.range(0)));
     // The first list also fills what stays (caches of the libraries, the log's buffers).
-    static const size_t s_nWarmUp = SendOnce(delegate, context);
-    int64_t iGrowth = 0;
+    if (SendOnce(delegate, context, vecDevices) == 0) {
+        state.SkipWithError("the device lists did not arrive");
+        return;
+    }
+    // What one copy of the host's list takes: the task that sends it holds one for its whole run.
+    int64_t iListCopyBytes = 0;
+    {
+        const int64_t iBeforeCopy = CHeapCounter::Current();
+        const std::vector<orvanedesk::AddDeviceParam> vecCopy(vecDevices);
+        iListCopyBytes = CHeapCounter::Current() - iBeforeCopy;
+    }
+    int64_t iPeakGrowth = 0;
     size_t nTextBytes = 0;
     for (auto _ : state) {
         CHeapCounter::ResetPeak();
         const int64_t iBefore = CHeapCounter::Current();
-        nTextBytes = SendOnce(delegate, context);
-        iGrowth = CHeapCounter::Peak() - iBefore;
-        if (s_nWarmUp == 0 || nTextBytes == 0) {
+        nTextBytes = SendOnce(delegate, context, vecDevices);
+        iPeakGrowth = std::max(iPeakGrowth, CHeapCounter::Peak() - iBefore);
+        if (nTextBytes == 0) {
             state.SkipWithError("the device lists did not arrive");
             break;
         }
     }
-    state.counters["peak_growth_bytes"] = static_cast<double>(iGrowth);
+    const size_t nLargest = context.Server().LargestMessage();
+    state.counters["devices"] = static_cast<double>(vecDevices.size());
+    state.counters["peak_growth_bytes"] = static_cast<double>(iPeakGrowth);
     state.counters["text_bytes"] = static_cast<double>(nTextBytes);
-    state.counters["ratio"] = nTextBytes != 0 ? static_cast<double>(iGrowth) / static_cast<double>(nTextBytes) : 0.0;
+    state.counters["largest_text_bytes"] = static_cast<double>(nLargest);
+    state.counters["list_copy_bytes"] = static_cast<double>(iListCopyBytes);
 }
 
-BENCHMARK(SendMemory)->Name("6_memory_send_device_lists/plugin")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The highest peak of three rounds, for each list length.
+BENCHMARK(SendMemory)
+    ->Name("6_memory_send_device_lists/plugin")
+    ->ArgName("devices")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

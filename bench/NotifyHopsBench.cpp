@@ -1,9 +1,10 @@
 // Benchmark 5: a transport event reaching a host observer through the notification loop. The
 // event (a lost connection) is delivered to a connected client's callback as the transport's
 // I/O thread delivers it; the client queues it to its server on the notification loop, and the
-// server queues its own notification to the host's observer there (two hops). Baseline: the
-// same two posts on a plain loop thread. Both pin the producer and the loop thread to the same
-// two CPUs.
+// server queues its own notification to the host's observer there (two hops), and the client
+// writes its Info line to the log file before the callback returns. Baseline: the same two
+// posts on a plain loop thread, and the same line written by log4cxx alone through the same
+// kind of file appender. Both pin the producer and the loop thread to the same two CPUs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,7 +12,9 @@
 
 #include "BenchContext.h"
 #include "CpuPin.h"
+#include "Log4cxxLine.h"
 #include "PlainLoop.h"
+#include "corvel/FileUtil.h"
 #include "corvel/MessageLoopForNotify.h"
 #include "corvel/Task.h"
 #include "ServerObserver.h"
@@ -110,12 +113,19 @@ void HopsBaseline(benchmark::State& state) {
     }();
     (void)s_bLoopPinned;
     CPlainLoop& loop = s_loop;
+    // The client's logger name and text, in the data folder where the plug-in's log is.
+    static const CLog4cxxLine s_log(Corvel::FileUtil::GetCurExeDirUtf8() + "log/baseline.log", "mrb");
+    if (!s_log.IsReady()) {
+        state.SkipWithError("no log file");
+        return;
+    }
     const CCpuPin pin(CCpuPin::ProducerCpu());
     CServerObserver observer;
     const Observer::Param stParam("NOTIFY-BENCH", Observer::ConnectFailed);
     for (auto _ : state) {
         const uint64_t nBefore = observer.Count(Observer::ConnectFailed);
         loop.Post([&] { loop.Post([&] { observer.UpdateUpgradeServerState(stParam); }); });
+        s_log.Info("WebSocketClient NO_TYPE", LOG4CXX_LOCATION);
         if (!SpinUntilNotified(observer, nBefore)) {
             state.SkipWithError("the notification did not arrive");
             break;

@@ -32,17 +32,28 @@ void SetCounters(benchmark::State& state, size_t nStates) {
                                                          benchmark::Counter::kInvert);
 }
 
+// One round of each side (the states read), a function of its own so that a profiler can
+// count it alone.
+[[gnu::noinline]] size_t ReadPluginRound(const std::string& strPost) {
+    const std::shared_ptr<Tamber::CMessage> pMessage =
+        Corvel::CSingleton<Tamber::CProtocolHelper>::Instance().ParseMessage(strPost);
+    auto pStates =
+        pMessage ? std::dynamic_pointer_cast<Tamber::NotifyDevUpdateStates>(pMessage->GetMessage().Pack.Content) : nullptr;
+    return pStates ? pStates->DevUpdateStateList.size() : 0;
+}
+
+[[gnu::noinline]] size_t ReadBaselineRound(const std::string& strPost) {
+    CLibxmlStatesReader::Post stPost;
+    CLibxmlStatesReader::Read(strPost, stPost);
+    return stPost.vecStates.size();
+}
+
 void ReadPlugin(benchmark::State& state) {
     const size_t nStates = static_cast<size_t>(state.range(0));
     const std::string& strPost = Post(nStates);
-    const Tamber::CProtocolHelper& helper = Corvel::CSingleton<Tamber::CProtocolHelper>::Instance();
     size_t nRead = 0;
     for (auto _ : state) {
-        const std::shared_ptr<Tamber::CMessage> pMessage = helper.ParseMessage(strPost);
-        auto pStates = pMessage ? std::dynamic_pointer_cast<Tamber::NotifyDevUpdateStates>(
-                                      pMessage->GetMessage().Pack.Content)
-                                : nullptr;
-        nRead = pStates ? pStates->DevUpdateStateList.size() : 0;
+        nRead = ReadPluginRound(strPost);
         benchmark::DoNotOptimize(nRead);
     }
     if (nRead != nStates) {
@@ -56,9 +67,7 @@ void ReadBaseline(benchmark::State& state) {
     const std::string& strPost = Post(nStates);
     size_t nRead = 0;
     for (auto _ : state) {
-        CLibxmlStatesReader::Post stPost;
-        CLibxmlStatesReader::Read(strPost, stPost);
-        nRead = stPost.vecStates.size();
+        nRead = ReadBaselineRound(strPost);
         benchmark::DoNotOptimize(nRead);
     }
     if (nRead != nStates) {

@@ -66,11 +66,12 @@ void SendBaseline(benchmark::State& state) {
     for (size_t i = 0; i < kDeviceListDocuments; ++i) {
         vecSequences.push_back(Corvel::GuidUtil::CreateGuid());
     }
+    CEvpLoginEncryptor encryptor;
     size_t nBytes = 0;
     double dCpuMs = 0;
     for (auto _ : state) {
         const CDeviceListRound round(server);
-        const CEvpLoginEncryptor::Result stLogins = CEvpLoginEncryptor::Encrypt(abyShareKey, context.Devices());
+        const CEvpLoginEncryptor::Result stLogins = encryptor.Encrypt(abyShareKey, context.Devices());
         stEnvelope.strDataKey = stLogins.strDataKey;
         bool bSent = true;
         for (const std::string& strText :

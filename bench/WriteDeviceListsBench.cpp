@@ -2,6 +2,8 @@
 // protocol helper and ToXml, against building and dumping the same trees with libxml2 alone.
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include "BenchContext.h"
 #include "BenchData.h"
 #include "EvpLoginEncryptor.h"
@@ -28,7 +30,7 @@ const WriteInput& Input() {
         WriteInput stInput;
         const std::vector<orvanedesk::AddDeviceParam>& vecDevices = CBenchContext::Instance().Devices();
         const unsigned char abyShareKey[16] = {7, 1, 4, 2};
-        CEvpLoginEncryptor::Result stLogins = CEvpLoginEncryptor::Encrypt(abyShareKey, vecDevices);
+        CEvpLoginEncryptor::Result stLogins = CEvpLoginEncryptor().Encrypt(abyShareKey, vecDevices);
         stInput.vecEncrypted = vecDevices;
         for (size_t i = 0; i < vecDevices.size(); ++i) {
             stInput.vecEncrypted[i].stLoginInfo.strUserName = stLogins.vecLogins[2 * i];
@@ -46,43 +48,49 @@ const WriteInput& Input() {
     return s_input;
 }
 
+// One round of each side (the bytes and documents written), a function of its own so that a
+// profiler can count it alone.
+[[gnu::noinline]] std::pair<size_t, size_t> WritePluginRound(const WriteInput& stInput) {
+    const std::vector<std::shared_ptr<Tamber::CMessage>> vecRequests =
+        Corvel::CSingleton<Tamber::CProtocolHelper>::Instance().BuildAddDevicesReqs(
+            stInput.vecEncrypted, stInput.stEnvelope.strToken, stInput.stEnvelope.strDataKey, stInput.stEnvelope.strSecuID);
+    size_t nBytes = 0;
+    for (const std::shared_ptr<Tamber::CMessage>& pRequest : vecRequests) {
+        nBytes += pRequest->ToXml().size();
+    }
+    return {nBytes, vecRequests.size()};
+}
+
+[[gnu::noinline]] std::pair<size_t, size_t> WriteBaselineRound(const WriteInput& stInput) {
+    const std::vector<std::string> vecTexts = CLibxmlDeviceListWriter::Write(
+        CBenchContext::Instance().Devices(), stInput.vecLogins, stInput.stEnvelope, stInput.vecSequences);
+    size_t nBytes = 0;
+    for (const std::string& strText : vecTexts) {
+        nBytes += strText.size();
+    }
+    return {nBytes, vecTexts.size()};
+}
+
 void WritePlugin(benchmark::State& state) {
     const WriteInput& stInput = Input();
-    const Tamber::CProtocolHelper& helper = Corvel::CSingleton<Tamber::CProtocolHelper>::Instance();
-    size_t nBytes = 0;
-    size_t nDocuments = 0;
+    std::pair<size_t, size_t> stWritten;
     for (auto _ : state) {
-        nBytes = 0;
-        const std::vector<std::shared_ptr<Tamber::CMessage>> vecRequests =
-            helper.BuildAddDevicesReqs(stInput.vecEncrypted, stInput.stEnvelope.strToken,
-                                       stInput.stEnvelope.strDataKey, stInput.stEnvelope.strSecuID);
-        for (const std::shared_ptr<Tamber::CMessage>& pRequest : vecRequests) {
-            const std::string strText = pRequest->ToXml();
-            nBytes += strText.size();
-        }
-        nDocuments = vecRequests.size();
-        benchmark::DoNotOptimize(nBytes);
+        stWritten = WritePluginRound(stInput);
+        benchmark::DoNotOptimize(stWritten);
     }
-    state.counters["bytes"] = static_cast<double>(nBytes);
-    state.counters["documents"] = static_cast<double>(nDocuments);
+    state.counters["bytes"] = static_cast<double>(stWritten.first);
+    state.counters["documents"] = static_cast<double>(stWritten.second);
 }
 
 void WriteBaseline(benchmark::State& state) {
     const WriteInput& stInput = Input();
-    size_t nBytes = 0;
-    size_t nDocuments = 0;
+    std::pair<size_t, size_t> stWritten;
     for (auto _ : state) {
-        nBytes = 0;
-        const std::vector<std::string> vecTexts = CLibxmlDeviceListWriter::Write(
-            CBenchContext::Instance().Devices(), stInput.vecLogins, stInput.stEnvelope, stInput.vecSequences);
-        for (const std::string& strText : vecTexts) {
-            nBytes += strText.size();
-        }
-        nDocuments = vecTexts.size();
-        benchmark::DoNotOptimize(nBytes);
+        stWritten = WriteBaselineRound(stInput);
+        benchmark::DoNotOptimize(stWritten);
     }
-    state.counters["bytes"] = static_cast<double>(nBytes);
-    state.counters["documents"] = static_cast<double>(nDocuments);
+    state.counters["bytes"] = static_cast<double>(stWritten.first);
+    state.counters["documents"] = static_cast<double>(stWritten.second);
 }
 
 BENCHMARK(WritePlugin)->Name("1_write_device_lists/plugin")->Unit(benchmark::kMillisecond)->UseRealTime();

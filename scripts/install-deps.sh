@@ -9,7 +9,7 @@ packages=(
   libxml2-dev libssl-dev
   libboost-dev libboost-thread-dev libboost-system-dev libboost-date-time-dev
   liblog4cxx-dev libsqlite3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
   clang-14 libclang-rt-14-dev llvm-14
   python3 python3-websockets python3-cryptography python3-lxml
   xvfb xauth

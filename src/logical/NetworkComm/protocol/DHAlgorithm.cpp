@@ -4,11 +4,11 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/dh.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
 #include <vector>
 
+#include "logical/NetworkComm/protocol/DHGroupSearch.h"
 #include "logical/NetworkComm/protocol/OpenSslPtr.h"
+#include "logical/NetworkComm/protocol/RandomSource.h"
 
 using Tamber::details::OpenSslPtr;
 
@@ -92,24 +92,12 @@ bool CDHAlgorithm::GenerateParameters(int32_t iPrimeBits) {
     if (iPrimeBits < 1) {
         return false;
     }
-    OpenSslPtr<EVP_PKEY_CTX> pCtx(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
-    if (!pCtx || EVP_PKEY_paramgen_init(pCtx.get()) != 1) {
+    // Searched on every core (at most 8); a fresh random group each time.
+    OpenSslPtr<EVP_PKEY> pGroup =
+        Tamber::details::CDHGroupSearch::Run(iPrimeBits, Tamber::details::CDHGroupSearch::DefaultSearches()).pGroup;
+    if (!pGroup) {
         return false;
     }
-    char szType[] = "generator";
-    unsigned int uiBits = static_cast<unsigned int>(iPrimeBits);
-    int iGenerator = 2;
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_FFC_TYPE, szType, 0),
-        OSSL_PARAM_construct_uint(OSSL_PKEY_PARAM_FFC_PBITS, &uiBits),
-        OSSL_PARAM_construct_int(OSSL_PKEY_PARAM_DH_GENERATOR, &iGenerator),
-        OSSL_PARAM_construct_end(),
-    };
-    EVP_PKEY* pRaw = nullptr;
-    if (EVP_PKEY_CTX_set_params(pCtx.get(), params) != 1 || EVP_PKEY_paramgen(pCtx.get(), &pRaw) != 1) {
-        return false;
-    }
-    OpenSslPtr<EVP_PKEY> pGroup(pRaw);
     // The check only has to run; the problems it may find are not acted on.
     OpenSslPtr<EVP_PKEY_CTX> pCheck(EVP_PKEY_CTX_new_from_pkey(nullptr, pGroup.get(), nullptr));
     if (!pCheck || EVP_PKEY_param_check(pCheck.get()) < 0) {
@@ -188,7 +176,7 @@ int32_t CDHAlgorithm::GenerateRandomBytes(unsigned char* pbyOut, int32_t iLength
     if (pbyOut == nullptr || iLength != kRandomBytesLength) {
         return -1;
     }
-    if (RAND_bytes(pbyOut, kRandomBytesLength) != 1) {
+    if (!Tamber::RandomSource::Fill(pbyOut, kRandomBytesLength)) {
         return -1;
     }
     return kRandomBytesLength;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <openssl/evp.h>
+#include <string>
 #include <vector>
 
 #include "logical/NetworkComm/protocol/AESAlgorithm.h"
@@ -79,6 +81,66 @@ TEST(AesEncrypt, EcbMatchesTheStandardVectorAndPadsAFullBlock) {
     unsigned char abyOther[32] = {0};
     ASSERT_EQ(aes.Encrypt(abyPlain, 16, abyOther, sizeof(abyOther), &iOutLength), 0);
     EXPECT_NE(std::memcmp(abyOther, abyCipher, 16), 0);
+}
+
+// libcrypto's one-shot encryption in a context of its own, PKCS#7 padding on.
+std::vector<unsigned char> Expected(const EVP_CIPHER* pCipher, const unsigned char* pbyKey, const unsigned char* pbyIV,
+                                    const std::string& strPlain) {
+    std::vector<unsigned char> vecOut(strPlain.size() + 16);
+    int iUpdate = 0;
+    int iFinal = 0;
+    EVP_CIPHER_CTX* pCtx = EVP_CIPHER_CTX_new();
+    const bool bOk = pCtx != nullptr && EVP_EncryptInit_ex(pCtx, pCipher, nullptr, pbyKey, pbyIV) == 1 &&
+                     EVP_EncryptUpdate(pCtx, vecOut.data(), &iUpdate,
+                                       reinterpret_cast<const unsigned char*>(strPlain.data()),
+                                       static_cast<int>(strPlain.size())) == 1 &&
+                     EVP_EncryptFinal_ex(pCtx, vecOut.data() + iUpdate, &iFinal) == 1;
+    EVP_CIPHER_CTX_free(pCtx);
+    vecOut.resize(bOk ? static_cast<size_t>(iUpdate + iFinal) : 0);
+    return vecOut;
+}
+
+// One object encrypts text after text, as a server does a device list: every text comes out
+// as a context of its own would make it under the key and IV set last, whatever came before
+// (another key, another IV, a failed call).
+TEST(AesEncrypt, EachTextUsesTheKeyAndIVSetLast) {
+    unsigned char abyKeyA[16], abyKeyB[16], abyIVA[16], abyIVB[16];
+    std::memset(abyKeyA, 0x11, 16);
+    std::memset(abyKeyB, 0x22, 16);
+    std::memset(abyIVA, 0x33, 16);
+    std::memset(abyIVB, 0x44, 16);
+    struct Step {
+        const unsigned char* pbyKey;
+        const unsigned char* pbyIV;
+        std::string strPlain;
+    };
+    const std::vector<Step> vecSteps = {
+        {abyKeyA, abyIVA, "admin"},         {abyKeyA, abyIVA, "password123"},  {abyKeyB, abyIVA, std::string(16, 'p')},
+        {abyKeyA, abyIVB, ""},              {abyKeyB, abyIVB, std::string(33, 'q')}, {abyKeyA, abyIVA, "admin"},
+    };
+    struct Mode {
+        int32_t iMode;
+        const EVP_CIPHER* pCipher;
+    };
+    for (const Mode& mode : {Mode{CAESAlgorithm::kModeECB, EVP_aes_128_ecb()}, Mode{CAESAlgorithm::kModeCBC, EVP_aes_128_cbc()}}) {
+        SCOPED_TRACE(mode.iMode);
+        CAESAlgorithm aes(128, mode.iMode);
+        for (size_t i = 0; i < vecSteps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& step = vecSteps[i];
+            aes.SetKeyAndIV(step.pbyIV, 16, step.pbyKey, 16);
+            std::vector<unsigned char> vecOut(64, 0);
+            int32_t iOutLength = 0;
+            ASSERT_EQ(aes.Encrypt(reinterpret_cast<const unsigned char*>(step.strPlain.data()),
+                                  static_cast<int32_t>(step.strPlain.size()), vecOut.data(), 64, &iOutLength),
+                      0);
+            vecOut.resize(static_cast<size_t>(iOutLength));
+            EXPECT_EQ(vecOut, Expected(mode.pCipher, step.pbyKey, mode.iMode == CAESAlgorithm::kModeCBC ? step.pbyIV : nullptr,
+                                       step.strPlain));
+            // A refused call between two texts changes nothing for the next.
+            EXPECT_EQ(aes.Encrypt(reinterpret_cast<const unsigned char*>("x"), 1, vecOut.data(), 15, &iOutLength), -8);
+        }
+    }
 }
 
 }  // namespace

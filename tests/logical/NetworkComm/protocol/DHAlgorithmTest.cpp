@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FailingRandomSource.h"
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
 #include "logical/NetworkComm/protocol/ShareKey.h"
 
@@ -128,6 +129,16 @@ TEST(DHAlgorithmRandom, SixteenBytesOnly) {
     EXPECT_EQ(dh.GenerateRandomBytes(abyFirst, 16), 16);
     EXPECT_EQ(dh.GenerateRandomBytes(abySecond, 16), 16);
     EXPECT_NE(std::memcmp(abyFirst, abySecond, 16), 0);
+}
+
+TEST(DHAlgorithmRandom, AFailingGeneratorGivesNoBytes) {
+    CDHAlgorithm dh;
+    unsigned char abyOut[16];
+    {
+        TamberTest::CFailingRandomSource failing;
+        EXPECT_EQ(dh.GenerateRandomBytes(abyOut, 16), -1);
+    }
+    EXPECT_EQ(dh.GenerateRandomBytes(abyOut, 16), 16);
 }
 
 TEST_F(DHAlgorithm, ShareKeyIsTheDigestsHeadAndFailureKeepsTheOldKey) {
