@@ -111,6 +111,7 @@ bool CUpgradeServer::Connect() {
     }
     const orvanedesk::ServerInfo stServerInfo = [this] {
         std::lock_guard<std::mutex> lock(m_mutexInfo);
+        m_stClientEndpoint = m_stServerInfo;
         return m_stServerInfo;
     }();
     return m_pWebSocketClient->ConnectServer(stServerInfo.strAddress, stServerInfo.usPort);
@@ -125,6 +126,22 @@ bool CUpgradeServer::Disconnect() {
         return m_pWebSocketClient->DisconnectServer();
     }
     return true;
+}
+
+void CUpgradeServer::RefreshConnection() {
+    if (IsClientOpen() && !IsConnected()) {
+        bool bStale = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexInfo);
+            bStale = m_stClientEndpoint != m_stServerInfo;
+        }
+        if (bStale) {
+            Disconnect();
+        }
+    }
+    if (!IsClientOpen()) {
+        Connect();
+    }
 }
 
 void CUpgradeServer::SetEnable(bool bEnabled) {

@@ -54,6 +54,11 @@ public:
     bool Disconnect();
     void SetEnable(bool bEnabled);
     bool Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo);
+    // The reconnect timer's and the refresh cell's step, on the GUI thread: connects when the
+    // client holds no handle. A link that is down on a handle made for another address or port
+    // than the stored ones is dropped first, since the transport's own reconnection keeps the
+    // old URL; a connected server keeps its link.
+    void RefreshConnection();
 
     orvanedesk::UpgradeServerInfo GetInfo() const;
     std::string GetName() const;
@@ -134,6 +139,8 @@ private:
     std::string m_strName;
     orvanedesk::ServerInfo m_stServerInfo;
     Corvel::Error::ErrorCode m_stConnectError;
+    // The address and port that the client's handle was made for (GUI thread).
+    orvanedesk::ServerInfo m_stClientEndpoint;
 
     // Set by the constructor, deleted by the destructor; null when it could not be made.
     CWebSocketClient* const m_pWebSocketClient;
