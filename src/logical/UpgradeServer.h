@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,8 +40,8 @@ class CUpgradeServer : public CEntity,
 public:
     using Param = orvanedesk::IAbstractUpgradeServerObserver::Param;
 
-    // How long AddDevices waits for the key agreement of a connection: kKeyWaitPolls sleeps of
-    // kKeyWaitPollMs.
+    // How long AddDevices waits for the key agreement of a connection when nothing ends the
+    // wait earlier: kKeyWaitPolls polls of kKeyWaitPollMs.
     static constexpr int kKeyWaitPollMs = 500;
     static constexpr int kKeyWaitPolls = 60;
 
@@ -95,6 +96,10 @@ public:
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;
     void NotifyObservers(const Param& stParam);
 
+    // Ends a device list's wait for the key agreement now, and every later one at once: the
+    // plug-in is stopping, and the wait would hold the work thread that it joins.
+    void EndKeyWaits();
+
     // Stops the client's events from reaching this server, waiting for one being delivered.
     // Called while a reference is still held, before the last one may go on a thread other
     // than the notification loop.
@@ -123,8 +128,12 @@ private:
     void OnLinkDown();
     void OnText(const std::string& strText);
     void OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage);
+    // Ends the answer of the connection's key request without an agreement.
+    void SetKeyFailed();
 
     KeySnapshot TakeKeySnapshot() const;
+    // With m_mutexKeyExchange held.
+    KeySnapshot TakeKeySnapshotLocked() const;
     // Waits for the agreement of the current connection as AddDevices does; false when it
     // ends without one.
     bool WaitForShareKey(KeySnapshot& stSnapshot);
@@ -151,6 +160,14 @@ private:
     KeyExchangeContext m_stKeyExchange;
     KeyState m_eKeyState;
     bool m_bKeyRequestPending;
+    // The connection's key request went out and its answer has not come: only then is a key
+    // answer taken.
+    bool m_bKeyAnswerAwaited;
+    // Set once by EndKeyWaits; no wait for a key agreement begins afterwards.
+    bool m_bKeyWaitsEnded;
+    // Counts the wakes of a waiting device list; notified on m_cvKeyWait after each.
+    uint64_t m_uKeyWaitWakes;
+    std::condition_variable m_cvKeyWait;
     std::atomic<bool> m_bKeyExchangeOK;
 
     // Work thread only.

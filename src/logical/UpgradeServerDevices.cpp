@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "corvel/IdentifyUtil.h"
-#include "corvel/SleepUtil.h"
 #include "foundation/PluginLog.h"
 #include "foundation/Singleton.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
@@ -11,6 +10,7 @@
 #include "logical/NetworkComm/protocol/CMessage.h"
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
 #include "logical/NetworkComm/protocol/ProtocolHelper.h"
+#include "logical/PollWait.h"
 #include "logical/UpgradeServer.h"
 
 namespace Tamber {
@@ -39,8 +39,12 @@ std::string ToBase64(const unsigned char* pbyData, int32_t iLength) {
 }  // namespace
 
 CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
-    KeySnapshot stSnapshot;
     std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+    return TakeKeySnapshotLocked();
+}
+
+CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshotLocked() const {
+    KeySnapshot stSnapshot;
     stSnapshot.eState = m_eKeyState;
     stSnapshot.bRequestPending = m_bKeyRequestPending;
     stSnapshot.strSecuSID = m_stKeyExchange.strSecuSID;
@@ -50,11 +54,14 @@ CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
 }
 
 bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
+    std::unique_lock<std::mutex> lock(m_mutexKeyExchange);
     for (int iPolls = 0;; ++iPolls) {
-        if (m_pWebSocketClient == nullptr || !m_pWebSocketClient->IsConnected()) {
+        // Whatever wakes the wait from here on ends the poll below at once.
+        const uint64_t uWakes = m_uKeyWaitWakes;
+        if (m_bKeyWaitsEnded || !IsAlive() || m_pWebSocketClient == nullptr || !m_pWebSocketClient->IsConnected()) {
             return false;
         }
-        stSnapshot = TakeKeySnapshot();
+        stSnapshot = TakeKeySnapshotLocked();
         if (stSnapshot.eState == kKeyAgreed) {
             return true;
         }
@@ -64,12 +71,14 @@ bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
         if (stSnapshot.bRequestPending) {
             // The connection's key task is still queued behind this one: without the request
             // sent from here no answer could come while this task holds the work thread.
+            lock.unlock();
             RequestExchangePublicKey();
+            lock.lock();
         }
         if (iPolls == kKeyWaitPolls) {
             return false;
         }
-        Corvel::SleepUtil::SleepMs(kKeyWaitPollMs);
+        PollWait::WaitPoll(m_cvKeyWait, lock, kKeyWaitPollMs, [&] { return m_uKeyWaitWakes != uWakes; });
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
+#include "logical/PollWait.h"
 #include "support/Wait.h"
 
 namespace TamberTest {
@@ -51,6 +52,22 @@ void CManagerEventRecorder::UpdateUpgradeServerManagerState(const Param& stParam
 std::vector<CManagerEventRecorder::Param> CManagerEventRecorder::Events() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_vecEvents;
+}
+
+CKeyWaitPolls::CKeyWaitPolls(int iFirstWaitMs, int iLaterWaitMs)
+    : m_iFirstWaitMs(iFirstWaitMs), m_iLaterWaitMs(iLaterWaitMs) {
+    Tamber::PollWait::SetHook([this](int iMs) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecAsked.push_back(iMs);
+        return m_vecAsked.size() == 1 ? m_iFirstWaitMs : m_iLaterWaitMs;
+    });
+}
+
+CKeyWaitPolls::~CKeyWaitPolls() { Tamber::PollWait::SetHook(nullptr); }
+
+std::vector<int> CKeyWaitPolls::Asked() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecAsked;
 }
 
 void EnsureDHGroup(int iPrimeBits) {

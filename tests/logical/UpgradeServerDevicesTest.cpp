@@ -5,7 +5,6 @@
 
 #include "EngineTest.h"
 #include "corvel/IdentifyUtil.h"
-#include "corvel/SleepUtil.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
@@ -208,11 +207,7 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        m_pServer->RemoveObserverSync(&m_events);
-        m_events.Clear();
-        m_transport.Reset();
-        m_pServer = MakeServer();
-        m_pServer->AddObserver(&m_events);
+        RenewServer();
         int32_t iHandle = -1;
         if (testCase.arrange) {
             testCase.arrange(*this);
@@ -244,12 +239,54 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
     }
 }
 
-TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPolls) {
+TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPollsOfHalfASecond) {
     const int32_t iHandle = ConnectUnanswered();
-    Corvel::SleepUtil::SetSpeedUp(50);  // 30 s become 0.6 s
+    CKeyWaitPolls polls;  // none waits: the test drives them
     TamberTest::CLogCapture logs;
     Post<Tamber::details::CAddDevicesTask>(MakeDevices(2));
     ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "2 devices dropped"));
+    ASSERT_TRUE(DrainWorkThread());
+    EXPECT_EQ(polls.Asked(), std::vector<int>(60, 500));
+    EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+}
+
+// The first poll would last a minute: only the event ends it in time. Once the plug-in stops
+// waiting, a later list does not wait at all.
+TEST_F(UpgradeServerDevicesTest, TheWaitEndsAtOnceWhenItsLinkGoesOrWaitsEnd) {
+    struct Case {
+        const char* pszName;
+        std::function<void(UpgradeServerDevicesTest&, int32_t)> end;
+    };
+    const std::vector<Case> vecCases = {
+        {"disconnected", [](UpgradeServerDevicesTest& test, int32_t) { EXPECT_TRUE(test.m_pServer->Disconnect()); }},
+        {"connection lost", [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Lose(iHandle); }},
+        {"closed by the server", [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Close(iHandle); }},
+        {"waits ended", [](UpgradeServerDevicesTest& test, int32_t) { test.m_pServer->EndKeyWaits(); }},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        RenewServer();
+        const int32_t iHandle = ConnectUnanswered();
+        CKeyWaitPolls polls(60000);
+        TamberTest::CLogCapture logs;
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        ASSERT_TRUE(WaitUntil([&] { return polls.Asked().size() == 1; }));
+        testCase.end(*this, iHandle);
+        ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "3 devices dropped", std::chrono::seconds(10)));
+        ASSERT_TRUE(DrainWorkThread());
+        EXPECT_EQ(polls.Asked().size(), 1u);
+        EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+    }
+
+    // Ended waits stay ended, even on a link that is up.
+    RenewServer();
+    const int32_t iHandle = ConnectUnanswered();
+    m_pServer->EndKeyWaits();
+    CKeyWaitPolls polls(60000);
+    TamberTest::CLogCapture logs;
+    Post<Tamber::details::CAddDevicesTask>(MakeDevices(4));
+    ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "4 devices dropped", std::chrono::seconds(10)));
+    EXPECT_TRUE(polls.Asked().empty());
     EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
 }
 
