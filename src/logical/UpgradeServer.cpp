@@ -74,6 +74,7 @@ CUpgradeServer::CUpgradeServer(const std::string& strGUID, const std::string& st
       m_stServerInfo(stServerInfo),
       m_pWebSocketClient(new (std::nothrow) CWebSocketClient()),
       m_eKeyState(kKeyNone),
+      m_uKeyConnectionId(0),
       m_bKeyRequestPending(false),
       m_bKeyAnswerAwaited(false),
       m_bKeyWaitsEnded(false),
@@ -221,7 +222,7 @@ void CUpgradeServer::QueueNotification(const Param& stParam) { AsyncNotifyObserv
 void CUpgradeServer::UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) {
     switch (stParam.iType) {
         case IWebSocketClientObserver::EstablishMsg:
-            OnEstablished();
+            OnEstablished(stParam.uConnectionId);
             break;
         case IWebSocketClientObserver::ErrorMsg: {
             OnLinkDown();
@@ -237,18 +238,19 @@ void CUpgradeServer::UpdateWebSocketClientState(const IWebSocketClientObserver::
             QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::Disconnected));
             break;
         case IWebSocketClientObserver::TextMsg:
-            OnText(stParam.strText);
+            OnText(stParam);
             break;
         default:
             break;
     }
 }
 
-void CUpgradeServer::OnEstablished() {
+void CUpgradeServer::OnEstablished(uint32_t uConnectionId) {
     {
         // A new connection: whatever was agreed before does not hold on it.
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
         m_eKeyState = kKeyNone;
+        m_uKeyConnectionId = uConnectionId;
         m_bKeyRequestPending = true;
         m_bKeyAnswerAwaited = false;
         ++m_uKeyWaitWakes;
@@ -266,6 +268,7 @@ void CUpgradeServer::OnLinkDown() {
     {
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
         m_eKeyState = kKeyNone;
+        m_uKeyConnectionId = 0;
         m_bKeyRequestPending = false;
         m_bKeyAnswerAwaited = false;
         ++m_uKeyWaitWakes;
@@ -273,7 +276,8 @@ void CUpgradeServer::OnLinkDown() {
     m_cvKeyWait.notify_all();
 }
 
-void CUpgradeServer::OnText(const std::string& strText) {
+void CUpgradeServer::OnText(const IWebSocketClientObserver::Param& stParam) {
+    const std::string& strText = stParam.strText;
     TAMBER_LOG_INFO(kClientLogModule, "IWebSocketClientObserver::TextMsg : [ %.*s ].",
                     static_cast<int>(std::min(strText.size(), kLoggedTextBytes)), strText.data());
     const std::shared_ptr<CMessage> pMessage = ProtocolHelper().ParseMessage(strText);
@@ -301,11 +305,11 @@ void CUpgradeServer::OnText(const std::string& strText) {
             QueueNotification(stNotification);
         }
     } else if (stMeta.iCommand == kCommandExchangePublicKey && stMeta.iType == kTypeRsp) {
-        OnKeyAnswer(pMessage);
+        OnKeyAnswer(pMessage, stParam.uConnectionId);
     }
 }
 
-void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage) {
+void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId) {
     const std::shared_ptr<IPackContent>& pContent = pMessage->GetMessage().Pack.Content;
     const std::shared_ptr<DHShareKeyRsp> pAnswer = std::dynamic_pointer_cast<DHShareKeyRsp>(pContent);
     const std::shared_ptr<ResponseStatus> pStatus =
@@ -318,8 +322,10 @@ void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage) {
         // One answer per request of this connection: a second one, one before the request or
         // one meant for an earlier connection must not replace what was agreed.
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
-        bAwaited = m_bKeyAnswerAwaited;
-        m_bKeyAnswerAwaited = false;
+        bAwaited = m_bKeyAnswerAwaited && uConnectionId == m_uKeyConnectionId;
+        if (bAwaited) {
+            m_bKeyAnswerAwaited = false;
+        }
     }
     if (!bAwaited) {
         TAMBER_LOG_WARN(kCryptoLogModule, "Ignored an unsolicited key answer from upgrade server [ %s ].",
@@ -378,6 +384,7 @@ void CUpgradeServer::SetKeyFailed() {
 
 void CUpgradeServer::RequestExchangePublicKey() {
     KeyExchangeContext stRequest;
+    uint32_t uConnectionId = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
         if (!m_bKeyRequestPending) {
@@ -386,6 +393,7 @@ void CUpgradeServer::RequestExchangePublicKey() {
         m_bKeyRequestPending = false;
         // Before the send, so that an answer arriving at once finds it.
         m_bKeyAnswerAwaited = true;
+        uConnectionId = m_uKeyConnectionId;
         stRequest = m_stKeyExchange;
     }
     if (g_pDHAlgorithm &&
@@ -415,17 +423,25 @@ void CUpgradeServer::RequestExchangePublicKey() {
     stKeyRequest.PublicKey = stRequest.strPublicKey;
     stKeyRequest.SecuSID = stRequest.strRequestSecuSID;
     stKeyRequest.AESSupports = stRequest.strAESSupports;
-    SendRequest(ProtocolHelper().BuildExchangePublicKeyReq(stKeyRequest, strToken));
+    SendRequest(ProtocolHelper().BuildExchangePublicKeyReq(stKeyRequest, strToken), uConnectionId);
 }
 
+std::string CUpgradeServer::XmlToSend(const std::shared_ptr<CMessage>& pMessage) const {
+    return pMessage && m_pWebSocketClient != nullptr ? pMessage->ToXml() : std::string();
+}
+
+// A failed send is logged by the client and not repeated.
 void CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage) {
-    if (!pMessage || m_pWebSocketClient == nullptr) {
-        return;
-    }
-    const std::string strXml = pMessage->ToXml();
+    const std::string strXml = XmlToSend(pMessage);
     if (!strXml.empty()) {
-        // A failed send is logged by the client and not repeated.
         m_pWebSocketClient->SendMsgToServer(strXml);
+    }
+}
+
+void CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId) {
+    const std::string strXml = XmlToSend(pMessage);
+    if (!strXml.empty()) {
+        m_pWebSocketClient->SendMsgToServer(strXml, uConnectionId);
     }
 }
 

@@ -117,6 +117,7 @@ private:
     // What the device operations read of the key exchange, taken at one moment.
     struct KeySnapshot {
         KeyState eState = kKeyNone;
+        uint32_t uConnectionId = 0;  // the connection that eState is of
         bool bRequestPending = false;
         std::string strSecuSID;
         unsigned char abyShareKey[KeyExchangeContext::kKeyLength] = {};
@@ -124,10 +125,10 @@ private:
     };
 
     void QueueNotification(const Param& stParam);
-    void OnEstablished();
+    void OnEstablished(uint32_t uConnectionId);
     void OnLinkDown();
-    void OnText(const std::string& strText);
-    void OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage);
+    void OnText(const IWebSocketClientObserver::Param& stParam);
+    void OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId);
     // Ends the answer of the connection's key request without an agreement.
     void SetKeyFailed();
 
@@ -139,7 +140,11 @@ private:
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
     void DropDevices(size_t nDevices, const char* pszReason);
+    // The request's text; empty when there is none or no client to send it.
+    std::string XmlToSend(const std::shared_ptr<CMessage>& pMessage) const;
     void SendRequest(const std::shared_ptr<CMessage>& pMessage);
+    // On that connection only; nothing goes out once it is gone.
+    void SendRequest(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId);
 
     std::atomic<bool> m_bEnabled;
     const bool m_bAutoAdded;
@@ -159,6 +164,9 @@ private:
     mutable std::mutex m_mutexKeyExchange;
     KeyExchangeContext m_stKeyExchange;
     KeyState m_eKeyState;
+    // The connection that the key state, the pending request and the awaited answer are of;
+    // 0 while none is established.
+    uint32_t m_uKeyConnectionId;
     bool m_bKeyRequestPending;
     // The connection's key request went out and its answer has not come: only then is a key
     // answer taken.

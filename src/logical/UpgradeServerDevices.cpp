@@ -46,6 +46,7 @@ CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
 CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshotLocked() const {
     KeySnapshot stSnapshot;
     stSnapshot.eState = m_eKeyState;
+    stSnapshot.uConnectionId = m_uKeyConnectionId;
     stSnapshot.bRequestPending = m_bKeyRequestPending;
     stSnapshot.strSecuSID = m_stKeyExchange.strSecuSID;
     std::memcpy(stSnapshot.abyShareKey, m_stKeyExchange.abyShareKey, sizeof(stSnapshot.abyShareKey));
@@ -54,26 +55,33 @@ CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshotLocked() const {
 }
 
 bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
+    // The connection the list is to go on: an agreement of any other does not protect it.
+    const uint32_t uConnectionId = m_pWebSocketClient != nullptr ? m_pWebSocketClient->GetConnectionId() : 0;
     std::unique_lock<std::mutex> lock(m_mutexKeyExchange);
     for (int iPolls = 0;; ++iPolls) {
         // Whatever wakes the wait from here on ends the poll below at once.
         const uint64_t uWakes = m_uKeyWaitWakes;
-        if (m_bKeyWaitsEnded || !IsAlive() || m_pWebSocketClient == nullptr || !m_pWebSocketClient->IsConnected()) {
+        if (m_bKeyWaitsEnded || !IsAlive() || uConnectionId == 0 ||
+            m_pWebSocketClient->GetConnectionId() != uConnectionId) {
             return false;
         }
         stSnapshot = TakeKeySnapshotLocked();
-        if (stSnapshot.eState == kKeyAgreed) {
-            return true;
-        }
-        if (stSnapshot.eState == kKeyRefused || stSnapshot.eState == kKeyFailed) {
-            return false;
-        }
-        if (stSnapshot.bRequestPending) {
-            // The connection's key task is still queued behind this one: without the request
-            // sent from here no answer could come while this task holds the work thread.
-            lock.unlock();
-            RequestExchangePublicKey();
-            lock.lock();
+        // A state of another connection is one the notification loop has not seen end yet.
+        if (stSnapshot.uConnectionId == uConnectionId) {
+            if (stSnapshot.eState == kKeyAgreed) {
+                return true;
+            }
+            if (stSnapshot.eState == kKeyRefused || stSnapshot.eState == kKeyFailed) {
+                return false;
+            }
+            if (stSnapshot.bRequestPending) {
+                // The connection's key task is still queued behind this one: without the
+                // request sent from here no answer could come while this task holds the work
+                // thread.
+                lock.unlock();
+                RequestExchangePublicKey();
+                lock.lock();
+            }
         }
         if (iPolls == kKeyWaitPolls) {
             return false;
@@ -163,7 +171,7 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
         Corvel::CSingleton<CProtocolHelper>::Instance().BuildAddDevicesReqs(EncryptLogins(vecDevices), strToken,
                                                                            strDataKey, stSnapshot.strSecuSID);
     for (std::shared_ptr<CMessage>& pRequest : vecRequests) {
-        SendRequest(pRequest);
+        SendRequest(pRequest, stSnapshot.uConnectionId);
         // Sent: its records go now, and the next document is built in the room they leave.
         pRequest.reset();
     }

@@ -1,6 +1,8 @@
 // A server's device lists, deletions and update orders, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "EngineTest.h"
@@ -237,6 +239,80 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
         }
         EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", "SERVER-GUID-1"));
     }
+}
+
+// The transport lost and re-made the link before the notification loop saw either event, so
+// the server still reads as agreed on the first connection when the list runs: the list
+// waits for the second connection's own agreement and goes out on that connection only.
+TEST_F(UpgradeServerDevicesTest, AfterAReconnectionNoLoginGoesUnderTheEarlierAgreement) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    CKeyWaitPolls polls(Tamber::CUpgradeServer::kKeyWaitPollMs, Tamber::CUpgradeServer::kKeyWaitPollMs);
+    {
+        CLoopBlocker notifyBlocker;
+        m_transport.Lose(iHandle);
+        ASSERT_EQ(m_transport.Establish(iHandle), 2u);
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        ASSERT_TRUE(WaitUntil([&] { return !polls.Asked().empty(); }));
+    }
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 2));
+    EXPECT_EQ(CFakeServerPeer::CommandOf(m_transport.Frames(iHandle)[1]), "EXCHANGE_PUBLICKEY");
+    CFakeServerPeer second;
+    m_transport.Text(iHandle, second.AnswerKeyRequest(m_transport.Frames(iHandle)[1], "SECOND-SECU-SID"));
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 3));
+    ASSERT_TRUE(DrainWorkThread());
+
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    ASSERT_EQ(vecFrames.size(), 3u);
+    EXPECT_EQ(m_transport.FrameConnections(iHandle), std::vector<uint32_t>({1, 2, 2}));
+    const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[2]);
+    ASSERT_TRUE(pMessage);
+    EXPECT_EQ(pMessage->GetMessage().Command, "NOTIFY_DEVICE_ADD");
+    EXPECT_EQ(pMessage->GetMessage().SecuID, "SECOND-SECU-SID");
+    EXPECT_EQ(second.DecryptDataKey(pMessage->GetMessage().DataRandomKey).size(), 16u);
+    EXPECT_TRUE(m_peer.DecryptDataKey(pMessage->GetMessage().DataRandomKey).empty());
+}
+
+// The link goes and comes back while the list is being built, after its wait found the key
+// agreed: the list goes out on the connection of that agreement or not at all. The error line
+// of a user name too long to encrypt holds the work thread there while the transport
+// reconnects.
+TEST_F(UpgradeServerDevicesTest, AListGoesOutOnlyOnTheConnectionOfItsAgreement) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(2);
+    vecDevices[0].stLoginInfo.strUserName = std::string(1024, 'u');
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool bBuilding = false;
+    bool bReconnected = false;
+    Corvel::details::CLog& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
+    log.SetCapture([&](const Corvel::details::CLog::Line& line) {
+        if (line.strText != "Failt to encrtpt datakey.") {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        bBuilding = true;
+        cv.notify_all();
+        cv.wait_for(lock, kDefaultTimeout, [&] { return bReconnected; });
+    });
+    Post<Tamber::details::CAddDevicesTask>(vecDevices);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, kDefaultTimeout, [&] { return bBuilding; }));
+    }
+    m_transport.Lose(iHandle);
+    m_transport.Establish(iHandle);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bReconnected = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(DrainWorkThread());
+    log.ResetCapture();
+
+    for (const std::string& strFrame : m_transport.Frames(iHandle)) {
+        EXPECT_NE(CFakeServerPeer::CommandOf(strFrame), "NOTIFY_DEVICE_ADD");
+    }
+    EXPECT_EQ(m_transport.RefusedSends(iHandle), 1);
 }
 
 TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPollsOfHalfASecond) {

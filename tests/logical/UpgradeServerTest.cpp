@@ -298,6 +298,18 @@ TEST_F(UpgradeServerTest, KeyAnswersNobodyAskedForAreIgnoredWithAWarning) {
              test.m_transport.Text(iHandle, test.m_peer.AnswerKeyRequest(test.m_transport.Frames(iHandle)[1]));
              return iHandle;
          }},
+        {"an answer that an earlier connection carried, while this one's request waits",
+         [unsolicited](UpgradeServerTest& test, CFakeServerPeer& other, CLogCapture& logs) {
+             const int32_t iHandle = test.ConnectUnanswered();
+             test.m_transport.Lose(iHandle);
+             test.m_transport.Establish(iHandle);
+             EXPECT_TRUE(test.m_transport.WaitForFrames(iHandle, 2));
+             const std::string strRequest = test.m_transport.Frames(iHandle)[1];
+             test.m_transport.TextOn(iHandle, 1, other.AnswerKeyRequest(strRequest, "OTHER-SECU-SID"));
+             EXPECT_TRUE(unsolicited(logs));
+             test.m_transport.Text(iHandle, test.m_peer.AnswerKeyRequest(strRequest));
+             return iHandle;
+         }},
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
