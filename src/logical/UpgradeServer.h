@@ -78,7 +78,8 @@ public:
     void RequestExchangePublicKey();
 
     // Work thread. No login leaves the plug-in unless a share key was agreed on the current
-    // connection: otherwise the list is dropped (the host sends it again after notification 5).
+    // connection, and then only on that connection: otherwise the list is dropped (the host
+    // sends it again after notification 5).
     void AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
     void DelDevices(const std::vector<std::string>& vecGuids);
     void UpgradeDevices(const std::vector<orvanedesk::DevUpdateParam>& vecOrders);
@@ -135,8 +136,8 @@ private:
     KeySnapshot TakeKeySnapshot() const;
     // With m_mutexKeyExchange held.
     KeySnapshot TakeKeySnapshotLocked() const;
-    // Waits for the agreement of the current connection as AddDevices does; false when it
-    // ends without one.
+    // Waits for the agreement of the connection established now, as AddDevices does; false
+    // when it ends without one (that connection gone, the server deleted, waits ended).
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
     void DropDevices(size_t nDevices, const char* pszReason);
