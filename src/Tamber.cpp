@@ -79,6 +79,8 @@ void CTamber::Uninit() {
     m_pUpgradeServerManagerDelegate = nullptr;
     delete m_pDBOperation;
     m_pDBOperation = nullptr;
+    // Stopping joins the work thread, which a device list waiting for a key agreement holds.
+    Corvel::CSingleton<CUpgradeServerManager>::Instance().EndKeyWaits();
     Corvel::CSingleton<CPluginWorkThread>::Instance().Stop();
     Corvel::CSingleton<CUpgradeServerManager>::Instance().Uninit();
     PluginContext().Clear();

@@ -34,11 +34,10 @@ void CGlobalTimer::Stop() {
 void CGlobalTimer::OnDeviceCycleTimer() {
     std::vector<CUpgradeServerManager::ServerRef> vecServers;
     Corvel::CSingleton<CUpgradeServerManager>::Instance().GetAllUpgradeServers(vecServers);
-    // A server whose client holds a handle is left to the transport's own reconnection.
+    // A server whose client holds a handle for its stored endpoint is left to the transport's
+    // own reconnection.
     for (const CUpgradeServerManager::ServerRef& pServer : vecServers) {
-        if (!pServer->IsClientOpen()) {
-            pServer->Connect();
-        }
+        pServer->RefreshConnection();
     }
 }
 

@@ -7,7 +7,8 @@ class QTimer;
 namespace Tamber {
 
 // The reconnect timer of the management page: every pass asks each server whose WebSocket
-// client holds no connection handle to connect. Lives on the GUI thread; its passes run there.
+// client holds no connection handle to connect, and moves a server whose link is down on an
+// endpoint it no longer has to its stored one. Lives on the GUI thread; its passes run there.
 class CGlobalTimer : public QObject {
     Q_OBJECT
 

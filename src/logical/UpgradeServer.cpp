@@ -1,5 +1,6 @@
 #include "logical/UpgradeServer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,10 @@ const char* const kClientLogModule = "mrb";
 
 const Corvel::Error::ErrorCode kErrorDeletedOrOpen = {0, 2};
 const Corvel::Error::ErrorCode kErrorDisabled = {0, 123};
+
+// What of a received text goes into its log line: the line holds less anyway, and a text of
+// many megabytes is not scanned whole for it.
+const size_t kLoggedTextBytes = 4096;
 
 orvanedesk::DevUpdateInfoParam ToHostRecord(const DeviceUpdateInfo& stEntry) {
     orvanedesk::DevUpdateInfoParam stInfo;
@@ -69,7 +74,11 @@ CUpgradeServer::CUpgradeServer(const std::string& strGUID, const std::string& st
       m_stServerInfo(stServerInfo),
       m_pWebSocketClient(new (std::nothrow) CWebSocketClient()),
       m_eKeyState(kKeyNone),
+      m_uKeyConnectionId(0),
       m_bKeyRequestPending(false),
+      m_bKeyAnswerAwaited(false),
+      m_bKeyWaitsEnded(false),
+      m_uKeyWaitWakes(0),
       m_bKeyExchangeOK(true),
       m_AESAlgorithm(128, CAESAlgorithm::kModeECB) {
     std::memset(m_abyDataKey, 0, sizeof(m_abyDataKey));
@@ -85,6 +94,15 @@ CUpgradeServer::~CUpgradeServer() {
         m_pWebSocketClient->RemoveObserverSync(this);
         delete m_pWebSocketClient;
     }
+}
+
+void CUpgradeServer::EndKeyWaits() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+        m_bKeyWaitsEnded = true;
+        ++m_uKeyWaitWakes;
+    }
+    m_cvKeyWait.notify_all();
 }
 
 void CUpgradeServer::StopClientEvents() {
@@ -111,6 +129,7 @@ bool CUpgradeServer::Connect() {
     }
     const orvanedesk::ServerInfo stServerInfo = [this] {
         std::lock_guard<std::mutex> lock(m_mutexInfo);
+        m_stClientEndpoint = m_stServerInfo;
         return m_stServerInfo;
     }();
     return m_pWebSocketClient->ConnectServer(stServerInfo.strAddress, stServerInfo.usPort);
@@ -125,6 +144,22 @@ bool CUpgradeServer::Disconnect() {
         return m_pWebSocketClient->DisconnectServer();
     }
     return true;
+}
+
+void CUpgradeServer::RefreshConnection() {
+    if (IsClientOpen() && !IsConnected()) {
+        bool bStale = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutexInfo);
+            bStale = m_stClientEndpoint != m_stServerInfo;
+        }
+        if (bStale) {
+            Disconnect();
+        }
+    }
+    if (!IsClientOpen()) {
+        Connect();
+    }
 }
 
 void CUpgradeServer::SetEnable(bool bEnabled) {
@@ -187,7 +222,7 @@ void CUpgradeServer::QueueNotification(const Param& stParam) { AsyncNotifyObserv
 void CUpgradeServer::UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) {
     switch (stParam.iType) {
         case IWebSocketClientObserver::EstablishMsg:
-            OnEstablished();
+            OnEstablished(stParam.uConnectionId);
             break;
         case IWebSocketClientObserver::ErrorMsg: {
             OnLinkDown();
@@ -203,20 +238,24 @@ void CUpgradeServer::UpdateWebSocketClientState(const IWebSocketClientObserver::
             QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::Disconnected));
             break;
         case IWebSocketClientObserver::TextMsg:
-            OnText(stParam.strText);
+            OnText(stParam);
             break;
         default:
             break;
     }
 }
 
-void CUpgradeServer::OnEstablished() {
+void CUpgradeServer::OnEstablished(uint32_t uConnectionId) {
     {
         // A new connection: whatever was agreed before does not hold on it.
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
         m_eKeyState = kKeyNone;
+        m_uKeyConnectionId = uConnectionId;
         m_bKeyRequestPending = true;
+        m_bKeyAnswerAwaited = false;
+        ++m_uKeyWaitWakes;
     }
+    m_cvKeyWait.notify_all();
     QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::Connected));
     details::CExchangePublicKeyTask* pTask = new (std::nothrow) details::CExchangePublicKeyTask(this);
     if (pTask != nullptr) {
@@ -226,13 +265,21 @@ void CUpgradeServer::OnEstablished() {
 
 void CUpgradeServer::OnLinkDown() {
     // The security id stays (the next key request clears it) but no longer lets logins out.
-    std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
-    m_eKeyState = kKeyNone;
-    m_bKeyRequestPending = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+        m_eKeyState = kKeyNone;
+        m_uKeyConnectionId = 0;
+        m_bKeyRequestPending = false;
+        m_bKeyAnswerAwaited = false;
+        ++m_uKeyWaitWakes;
+    }
+    m_cvKeyWait.notify_all();
 }
 
-void CUpgradeServer::OnText(const std::string& strText) {
-    TAMBER_LOG_INFO(kClientLogModule, "IWebSocketClientObserver::TextMsg : [ %s ].", strText.c_str());
+void CUpgradeServer::OnText(const IWebSocketClientObserver::Param& stParam) {
+    const std::string& strText = stParam.strText;
+    TAMBER_LOG_INFO(kClientLogModule, "IWebSocketClientObserver::TextMsg : [ %.*s ].",
+                    static_cast<int>(std::min(strText.size(), kLoggedTextBytes)), strText.data());
     const std::shared_ptr<CMessage> pMessage = ProtocolHelper().ParseMessage(strText);
     if (!pMessage) {
         return;
@@ -258,21 +305,41 @@ void CUpgradeServer::OnText(const std::string& strText) {
             QueueNotification(stNotification);
         }
     } else if (stMeta.iCommand == kCommandExchangePublicKey && stMeta.iType == kTypeRsp) {
-        OnKeyAnswer(pMessage);
+        OnKeyAnswer(pMessage, stParam.uConnectionId);
     }
 }
 
-void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage) {
+void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId) {
     const std::shared_ptr<IPackContent>& pContent = pMessage->GetMessage().Pack.Content;
-    if (auto pAnswer = std::dynamic_pointer_cast<DHShareKeyRsp>(pContent)) {
+    const std::shared_ptr<DHShareKeyRsp> pAnswer = std::dynamic_pointer_cast<DHShareKeyRsp>(pContent);
+    const std::shared_ptr<ResponseStatus> pStatus =
+        pAnswer ? nullptr : std::dynamic_pointer_cast<ResponseStatus>(pContent);
+    if (!pAnswer && !pStatus) {
+        return;
+    }
+    bool bAwaited = false;
+    {
+        // One answer per request of this connection: a second one, one before the request or
+        // one meant for an earlier connection must not replace what was agreed.
+        std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+        bAwaited = m_bKeyAnswerAwaited && uConnectionId == m_uKeyConnectionId;
+        if (bAwaited) {
+            m_bKeyAnswerAwaited = false;
+        }
+    }
+    if (!bAwaited) {
+        TAMBER_LOG_WARN(kCryptoLogModule, "Ignored an unsolicited key answer from upgrade server [ %s ].",
+                        GetGUID().c_str());
+        return;
+    }
+    if (pAnswer) {
         KeyExchangeContext stDerived;
         const bool bDerived =
             g_pDHAlgorithm && DeriveShareKey(*g_pDHAlgorithm, pAnswer->PublicKey, stDerived.abyDigest, stDerived.abyShareKey);
         if (!bDerived) {
             // No share key, so no agreement: the answer's id is not kept.
             TAMBER_LOG_ERROR(kCryptoLogModule, "Failed to GenerateShareKey.");
-            std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
-            m_eKeyState = kKeyFailed;
+            SetKeyFailed();
             return;
         }
         {
@@ -286,33 +353,47 @@ void CUpgradeServer::OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage) {
                         sizeof(m_stKeyExchange.abyIV));
             m_eKeyState = kKeyAgreed;
             m_bKeyExchangeOK.store(true);
+            ++m_uKeyWaitWakes;
         }
+        m_cvKeyWait.notify_all();
         QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::KeyExchanged));
-    } else if (auto pStatus = std::dynamic_pointer_cast<ResponseStatus>(pContent)) {
-        if (pStatus->ErrorCode == ResponseStatus::kKeyExchangeRefused) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
-                m_eKeyState = kKeyRefused;
-                m_bKeyExchangeOK.store(false);
-            }
-            QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::KeyExchangeRefused));
-        } else {
-            TAMBER_LOG_ERROR(kCryptoLogModule, "Failt to EXCHANGE_PUBLICKEY. Error Code: [%d].", pStatus->ErrorCode);
-            // No agreement will come on this request: a waiting device list stops waiting.
+    } else if (pStatus->ErrorCode == ResponseStatus::kKeyExchangeRefused) {
+        {
             std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
-            m_eKeyState = kKeyFailed;
+            m_eKeyState = kKeyRefused;
+            m_bKeyExchangeOK.store(false);
+            ++m_uKeyWaitWakes;
         }
+        m_cvKeyWait.notify_all();
+        QueueNotification(Param(GetGUID(), orvanedesk::IAbstractUpgradeServerObserver::KeyExchangeRefused));
+    } else {
+        TAMBER_LOG_ERROR(kCryptoLogModule, "Failt to EXCHANGE_PUBLICKEY. Error Code: [%d].", pStatus->ErrorCode);
+        // No agreement will come on this request: a waiting device list stops waiting.
+        SetKeyFailed();
     }
+}
+
+void CUpgradeServer::SetKeyFailed() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+        m_eKeyState = kKeyFailed;
+        ++m_uKeyWaitWakes;
+    }
+    m_cvKeyWait.notify_all();
 }
 
 void CUpgradeServer::RequestExchangePublicKey() {
     KeyExchangeContext stRequest;
+    uint32_t uConnectionId = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
         if (!m_bKeyRequestPending) {
             return;
         }
         m_bKeyRequestPending = false;
+        // Before the send, so that an answer arriving at once finds it.
+        m_bKeyAnswerAwaited = true;
+        uConnectionId = m_uKeyConnectionId;
         stRequest = m_stKeyExchange;
     }
     if (g_pDHAlgorithm &&
@@ -342,19 +423,28 @@ void CUpgradeServer::RequestExchangePublicKey() {
     stKeyRequest.PublicKey = stRequest.strPublicKey;
     stKeyRequest.SecuSID = stRequest.strRequestSecuSID;
     stKeyRequest.AESSupports = stRequest.strAESSupports;
-    SendRequest(ProtocolHelper().BuildExchangePublicKeyReq(stKeyRequest, strToken));
+    SendRequest(ProtocolHelper().BuildExchangePublicKeyReq(stKeyRequest, strToken), uConnectionId);
 }
 
+std::string CUpgradeServer::XmlToSend(const std::shared_ptr<CMessage>& pMessage) const {
+    return pMessage && m_pWebSocketClient != nullptr ? pMessage->ToXml() : std::string();
+}
+
+// A failed send is logged by the client and not repeated.
 bool CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage) {
     if (m_pWebSocketClient == nullptr) {
         return false;
     }
-    if (!pMessage) {
-        return true;
-    }
-    const std::string strXml = pMessage->ToXml();
-    // A failed send is logged by the client and not repeated.
+    const std::string strXml = XmlToSend(pMessage);
     return strXml.empty() || m_pWebSocketClient->SendMsgToServer(strXml);
+}
+
+bool CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId) {
+    if (m_pWebSocketClient == nullptr) {
+        return false;
+    }
+    const std::string strXml = XmlToSend(pMessage);
+    return strXml.empty() || m_pWebSocketClient->SendMsgToServer(strXml, uConnectionId);
 }
 
 }  // namespace Tamber

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,8 +40,8 @@ class CUpgradeServer : public CEntity,
 public:
     using Param = orvanedesk::IAbstractUpgradeServerObserver::Param;
 
-    // How long AddDevices waits for the key agreement of a connection: kKeyWaitPolls sleeps of
-    // kKeyWaitPollMs.
+    // How long AddDevices waits for the key agreement of a connection when nothing ends the
+    // wait earlier: kKeyWaitPolls polls of kKeyWaitPollMs.
     static constexpr int kKeyWaitPollMs = 500;
     static constexpr int kKeyWaitPolls = 60;
 
@@ -56,6 +57,11 @@ public:
     // False, with nothing changed, when refused or when the row cannot be written
     // (kErrorDatabaseWrite).
     bool Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo);
+    // The reconnect timer's and the refresh cell's step, on the GUI thread: connects when the
+    // client holds no handle. A link that is down on a handle made for another address or port
+    // than the stored ones is dropped first, since the transport's own reconnection keeps the
+    // old URL; a connected server keeps its link.
+    void RefreshConnection();
 
     orvanedesk::UpgradeServerInfo GetInfo() const;
     std::string GetName() const;
@@ -74,10 +80,10 @@ public:
     void RequestExchangePublicKey();
 
     // Work thread. No login leaves the plug-in unless a share key was agreed on the current
-    // connection: otherwise the list is dropped (the host sends it again after notification 5).
-    // Each request is built, sent and freed before the next is built, so a list costs the
-    // memory of one request whatever its length; once a request cannot be sent, the rest of
-    // the list is dropped with one Error.
+    // connection, and then only on that connection: otherwise the list is dropped (the host
+    // sends it again after notification 5). Each request is built, sent and freed before the
+    // next is built, so a list costs the memory of one request whatever its length; once a
+    // request cannot be sent, the rest of the list is dropped with one Error.
     void AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
     void DelDevices(const std::vector<std::string>& vecGuids);
     // Requests as AddDevices sends them.
@@ -99,6 +105,10 @@ public:
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;
     void NotifyObservers(const Param& stParam);
 
+    // Ends a device list's wait for the key agreement now, and every later one at once: the
+    // plug-in is stopping, and the wait would hold the work thread that it joins.
+    void EndKeyWaits();
+
     // Stops the client's events from reaching this server, waiting for one being delivered.
     // Called while a reference is still held, before the last one may go on a thread other
     // than the notification loop.
@@ -116,6 +126,7 @@ private:
     // What the device operations read of the key exchange, taken at one moment.
     struct KeySnapshot {
         KeyState eState = kKeyNone;
+        uint32_t uConnectionId = 0;  // the connection that eState is of
         bool bRequestPending = false;
         std::string strSecuSID;
         unsigned char abyShareKey[KeyExchangeContext::kKeyLength] = {};
@@ -123,23 +134,31 @@ private:
     };
 
     void QueueNotification(const Param& stParam);
-    void OnEstablished();
+    void OnEstablished(uint32_t uConnectionId);
     void OnLinkDown();
-    void OnText(const std::string& strText);
-    void OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage);
+    void OnText(const IWebSocketClientObserver::Param& stParam);
+    void OnKeyAnswer(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId);
+    // Ends the answer of the connection's key request without an agreement.
+    void SetKeyFailed();
 
     KeySnapshot TakeKeySnapshot() const;
-    // Waits for the agreement of the current connection as AddDevices does; false when it
-    // ends without one.
+    // With m_mutexKeyExchange held.
+    KeySnapshot TakeKeySnapshotLocked() const;
+    // Waits for the agreement of the connection established now, as AddDevices does; false
+    // when it ends without one (that connection gone, the server deleted, waits ended).
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
     void DropDevices(size_t nDevices, const char* pszReason);
     void DropOrders(size_t nOrders, const char* pszReason);
     // One Error naming this server, what was not sent, how many and why.
     void LogDropped(const char* pszOperation, size_t nDropped, const char* pszWhat, const char* pszReason);
+    // The request's text; empty when there is none or no client to send it.
+    std::string XmlToSend(const std::shared_ptr<CMessage>& pMessage) const;
     // False when the request could not go out: no client, or the client's send failed. A
     // request that cannot be written as text is skipped and does not count as a failure.
     bool SendRequest(const std::shared_ptr<CMessage>& pMessage);
+    // As above, on that connection only; nothing goes out once it is gone.
+    bool SendRequest(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId);
 
     std::atomic<bool> m_bEnabled;
     const bool m_bAutoAdded;
@@ -148,6 +167,8 @@ private:
     std::string m_strName;
     orvanedesk::ServerInfo m_stServerInfo;
     Corvel::Error::ErrorCode m_stConnectError;
+    // The address and port that the client's handle was made for (GUI thread).
+    orvanedesk::ServerInfo m_stClientEndpoint;
 
     // Set by the constructor, deleted by the destructor; null when it could not be made.
     CWebSocketClient* const m_pWebSocketClient;
@@ -157,7 +178,18 @@ private:
     mutable std::mutex m_mutexKeyExchange;
     KeyExchangeContext m_stKeyExchange;
     KeyState m_eKeyState;
+    // The connection that the key state, the pending request and the awaited answer are of;
+    // 0 while none is established.
+    uint32_t m_uKeyConnectionId;
     bool m_bKeyRequestPending;
+    // The connection's key request went out and its answer has not come: only then is a key
+    // answer taken.
+    bool m_bKeyAnswerAwaited;
+    // Set once by EndKeyWaits; no wait for a key agreement begins afterwards.
+    bool m_bKeyWaitsEnded;
+    // Counts the wakes of a waiting device list; notified on m_cvKeyWait after each.
+    uint64_t m_uKeyWaitWakes;
+    std::condition_variable m_cvKeyWait;
     std::atomic<bool> m_bKeyExchangeOK;
 
     // Work thread only.

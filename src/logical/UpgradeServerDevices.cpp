@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "corvel/IdentifyUtil.h"
-#include "corvel/SleepUtil.h"
 #include "foundation/PluginLog.h"
 #include "foundation/Singleton.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
@@ -13,6 +12,7 @@
 #include "logical/NetworkComm/protocol/CMessage.h"
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
 #include "logical/NetworkComm/protocol/ProtocolHelper.h"
+#include "logical/PollWait.h"
 #include "logical/UpgradeServer.h"
 
 namespace Tamber {
@@ -58,9 +58,14 @@ size_t SendInBatches(size_t nEntries, int32_t iBatchSize, SendFn fSend) {
 }  // namespace
 
 CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
-    KeySnapshot stSnapshot;
     std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
+    return TakeKeySnapshotLocked();
+}
+
+CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshotLocked() const {
+    KeySnapshot stSnapshot;
     stSnapshot.eState = m_eKeyState;
+    stSnapshot.uConnectionId = m_uKeyConnectionId;
     stSnapshot.bRequestPending = m_bKeyRequestPending;
     stSnapshot.strSecuSID = m_stKeyExchange.strSecuSID;
     std::memcpy(stSnapshot.abyShareKey, m_stKeyExchange.abyShareKey, sizeof(stSnapshot.abyShareKey));
@@ -69,26 +74,38 @@ CUpgradeServer::KeySnapshot CUpgradeServer::TakeKeySnapshot() const {
 }
 
 bool CUpgradeServer::WaitForShareKey(KeySnapshot& stSnapshot) {
+    // The connection the list is to go on: an agreement of any other does not protect it.
+    const uint32_t uConnectionId = m_pWebSocketClient != nullptr ? m_pWebSocketClient->GetConnectionId() : 0;
+    std::unique_lock<std::mutex> lock(m_mutexKeyExchange);
     for (int iPolls = 0;; ++iPolls) {
-        if (m_pWebSocketClient == nullptr || !m_pWebSocketClient->IsConnected()) {
+        // Whatever wakes the wait from here on ends the poll below at once.
+        const uint64_t uWakes = m_uKeyWaitWakes;
+        if (m_bKeyWaitsEnded || !IsAlive() || uConnectionId == 0 ||
+            m_pWebSocketClient->GetConnectionId() != uConnectionId) {
             return false;
         }
-        stSnapshot = TakeKeySnapshot();
-        if (stSnapshot.eState == kKeyAgreed) {
-            return true;
-        }
-        if (stSnapshot.eState == kKeyRefused || stSnapshot.eState == kKeyFailed) {
-            return false;
-        }
-        if (stSnapshot.bRequestPending) {
-            // The connection's key task is still queued behind this one: without the request
-            // sent from here no answer could come while this task holds the work thread.
-            RequestExchangePublicKey();
+        stSnapshot = TakeKeySnapshotLocked();
+        // A state of another connection is one the notification loop has not seen end yet.
+        if (stSnapshot.uConnectionId == uConnectionId) {
+            if (stSnapshot.eState == kKeyAgreed) {
+                return true;
+            }
+            if (stSnapshot.eState == kKeyRefused || stSnapshot.eState == kKeyFailed) {
+                return false;
+            }
+            if (stSnapshot.bRequestPending) {
+                // The connection's key task is still queued behind this one: without the
+                // request sent from here no answer could come while this task holds the work
+                // thread.
+                lock.unlock();
+                RequestExchangePublicKey();
+                lock.lock();
+            }
         }
         if (iPolls == kKeyWaitPolls) {
             return false;
         }
-        Corvel::SleepUtil::SleepMs(kKeyWaitPollMs);
+        PollWait::WaitPoll(m_cvKeyWait, lock, kKeyWaitPollMs, [&] { return m_uKeyWaitWakes != uWakes; });
     }
 }
 
@@ -190,8 +207,9 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
     const size_t nNotSent = SendInBatches(vecDevices.size(), CProtocolHelper::kAddDevicesBatchSize,
                                           [&](size_t nBegin, size_t nEnd) {
                                               return SendRequest(helper.BuildAddDevicesReq(
-                                                  EncryptLogins(vecDevices, nBegin, nEnd), strToken, strDataKey,
-                                                  stSnapshot.strSecuSID));
+                                                                     EncryptLogins(vecDevices, nBegin, nEnd), strToken,
+                                                                     strDataKey, stSnapshot.strSecuSID),
+                                                                 stSnapshot.uConnectionId);
                                           });
     DropDevices(nNotSent, kRequestNotSent);
 }

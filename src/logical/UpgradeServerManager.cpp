@@ -35,6 +35,7 @@ CUpgradeServerManager::~CUpgradeServerManager() {
 
 void CUpgradeServerManager::ReleaseServers(ServerMap& mapServers) {
     for (auto& entry : mapServers) {
+        entry.second->EndKeyWaits();
         entry.second->StopClientEvents();
     }
     mapServers.clear();
@@ -99,6 +100,14 @@ void CUpgradeServerManager::Uninit() {
     }
     ReleaseServers(mapServers);
     m_bInit.store(false);
+}
+
+void CUpgradeServerManager::EndKeyWaits() {
+    std::vector<ServerRef> vecServers;
+    GetAllUpgradeServers(vecServers);
+    for (const ServerRef& pServer : vecServers) {
+        pServer->EndKeyWaits();
+    }
 }
 
 CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const std::string& strName,

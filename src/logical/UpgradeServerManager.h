@@ -38,7 +38,11 @@ public:
     CUpgradeServerManager& operator=(const CUpgradeServerManager&) = delete;
 
     void Init();
+    // Ends every device list's wait for a key agreement first, so it never waits for one.
     void Uninit();
+    // Ends every device list's wait for a key agreement now, and every later one at once. The
+    // plug-in calls it before it stops the work thread, which such a wait holds for up to 30 s.
+    void EndKeyWaits();
 
     // Null when refused, or with kErrorDatabaseWrite when its row could not be stored: the
     // server then does not exist and nothing is announced.

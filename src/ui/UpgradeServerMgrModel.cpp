@@ -140,9 +140,7 @@ bool CUpgradeServerMgrModel::RefreshDevice(const QModelIndex& index) {
     if (pServer == nullptr) {
         return false;
     }
-    if (!pServer->IsClientOpen()) {
-        pServer->Connect();
-    }
+    pServer->RefreshConnection();
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "EngineTest.h"
 
-#include "corvel/SleepUtil.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "support/Wait.h"
@@ -9,7 +8,6 @@ namespace TamberTest {
 
 void CEngineTest::SetUp() {
     m_transport.Reset();
-    Corvel::SleepUtil::SetSpeedUp(1);
     EnsureDHGroup(512);
     ASSERT_TRUE(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Start());
 }
@@ -18,7 +16,6 @@ void CEngineTest::TearDown() {
     EXPECT_TRUE(DrainWorkThread());
     Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Stop();
     EXPECT_TRUE(DrainNotifyLoop());
-    Corvel::SleepUtil::SetSpeedUp(1);
 }
 
 bool CEngineTest::DrainWorkThread() {
@@ -57,6 +54,14 @@ void CServerTest::TearDown() {
     m_pServer->RemoveObserverSync(&m_events);
     m_pServer = nullptr;
     CEngineTest::TearDown();
+}
+
+void CServerTest::RenewServer() {
+    m_pServer->RemoveObserverSync(&m_events);
+    m_events.Clear();
+    m_transport.Reset();
+    m_pServer = MakeServer();
+    m_pServer->AddObserver(&m_events);
 }
 
 int32_t CServerTest::ConnectUnanswered() {

@@ -39,6 +39,8 @@ public:
 
     // Connects and reports the link up, with the key request sent but not answered; the handle.
     int32_t ConnectUnanswered();
+    // A new server in place of the fixture's, on a reset transport.
+    void RenewServer();
 
     ServerRef m_pServer;
     CServerEventRecorder m_events;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
+#include "logical/PollWait.h"
 #include "support/Wait.h"
 
 namespace TamberTest {
@@ -56,6 +57,22 @@ std::vector<CManagerEventRecorder::Param> CManagerEventRecorder::Events() const 
 void CManagerEventRecorder::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_vecEvents.clear();
+}
+
+CKeyWaitPolls::CKeyWaitPolls(int iFirstWaitMs, int iLaterWaitMs)
+    : m_iFirstWaitMs(iFirstWaitMs), m_iLaterWaitMs(iLaterWaitMs) {
+    Tamber::PollWait::SetHook([this](int iMs) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecAsked.push_back(iMs);
+        return m_vecAsked.size() == 1 ? m_iFirstWaitMs : m_iLaterWaitMs;
+    });
+}
+
+CKeyWaitPolls::~CKeyWaitPolls() { Tamber::PollWait::SetHook(nullptr); }
+
+std::vector<int> CKeyWaitPolls::Asked() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_vecAsked;
 }
 
 void EnsureDHGroup(int iPrimeBits) {

@@ -51,6 +51,25 @@ public:
     std::atomic<bool> m_bEnabled{true};
 };
 
+// Takes the polls of the device lists' key wait over while it lives: records the length that
+// each poll asks for and waits iFirstWaitMs in the first and iLaterWaitMs in every later one
+// instead (0: not at all, so the test drives the wait; long: only a wake ends that poll).
+class CKeyWaitPolls {
+public:
+    explicit CKeyWaitPolls(int iFirstWaitMs = 0, int iLaterWaitMs = 0);
+    ~CKeyWaitPolls();
+    CKeyWaitPolls(const CKeyWaitPolls&) = delete;
+    CKeyWaitPolls& operator=(const CKeyWaitPolls&) = delete;
+
+    std::vector<int> Asked() const;
+
+private:
+    const int m_iFirstWaitMs;
+    const int m_iLaterWaitMs;
+    mutable std::mutex m_mutex;
+    std::vector<int> m_vecAsked;
+};
+
 // Generates the shared Diffie-Hellman group once per process.
 void EnsureDHGroup(int iPrimeBits);
 

@@ -78,50 +78,79 @@ std::vector<std::string> CFakeTransport::AllFrames() const {
     return m_vecAllFrames;
 }
 
+std::vector<uint32_t> CFakeTransport::FrameConnections(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    return it != m_mapHandles.end() ? it->second.vecFrameConnections : std::vector<uint32_t>();
+}
+
+int CFakeTransport::RefusedSends(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    return it != m_mapHandles.end() ? it->second.iRefusedSends : 0;
+}
+
+uint32_t CFakeTransport::OpenConnection(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    return it != m_mapHandles.end() ? it->second.uOpenConnection : 0;
+}
+
 bool CFakeTransport::WaitForFrames(int32_t iHandle, size_t nFrames) const {
     return WaitUntil([&] { return Frames(iHandle).size() >= nFrames; });
 }
 
-void CFakeTransport::Establish(int32_t iHandle) {
+uint32_t CFakeTransport::Establish(int32_t iHandle) {
+    uint32_t uConnectionId = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_mapHandles.find(iHandle);
         if (it != m_mapHandles.end()) {
             it->second.bConnected = true;
+            uConnectionId = ++it->second.uLastConnection;
+            it->second.uOpenConnection = uConnectionId;
         }
     }
-    Fire(iHandle, ESTABLISH_MSG, NET_ERR_NONE, std::string());
+    Fire(iHandle, ESTABLISH_MSG, NET_ERR_NONE, std::string(), uConnectionId);
+    return uConnectionId;
+}
+
+uint32_t CFakeTransport::EndConnection(int32_t iHandle) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    if (it == m_mapHandles.end()) {
+        return 0;
+    }
+    it->second.bConnected = false;
+    const uint32_t uEnded = it->second.uOpenConnection;
+    it->second.uOpenConnection = 0;
+    return uEnded;
 }
 
 void CFakeTransport::Lose(int32_t iHandle, int32_t iErrorCode) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_mapHandles.find(iHandle);
-        if (it != m_mapHandles.end()) {
-            it->second.bConnected = false;
-        }
-    }
-    Fire(iHandle, NO_TYPE, iErrorCode, std::string());
+    const uint32_t uEnded = EndConnection(iHandle);
+    Fire(iHandle, NO_TYPE, iErrorCode, std::string(), uEnded);
 }
 
 void CFakeTransport::Close(int32_t iHandle) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_mapHandles.find(iHandle);
-        if (it != m_mapHandles.end()) {
-            it->second.bConnected = false;
-        }
-    }
-    Fire(iHandle, CLOSE_MSG, NET_ERR_NONE, std::string());
+    const uint32_t uEnded = EndConnection(iHandle);
+    Fire(iHandle, CLOSE_MSG, NET_ERR_NONE, std::string(), uEnded);
 }
 
 void CFakeTransport::Text(int32_t iHandle, const std::string& strText) {
-    Fire(iHandle, TEXT_MSG, NET_ERR_NONE, strText);
+    TextOn(iHandle, OpenConnection(iHandle), strText);
 }
 
-void CFakeTransport::ReconnectSucceeded(int32_t iHandle) { Fire(iHandle, RECONN_SUCC, NET_ERR_NONE, std::string()); }
+void CFakeTransport::TextOn(int32_t iHandle, uint32_t uConnectionId, const std::string& strText) {
+    Fire(iHandle, TEXT_MSG, NET_ERR_NONE, strText, uConnectionId);
+}
 
-void CFakeTransport::Fire(int32_t iHandle, int32_t iType, int32_t iErrorCode, const std::string& strPayload) {
+void CFakeTransport::ReconnectSucceeded(int32_t iHandle) {
+    Fire(iHandle, RECONN_SUCC, NET_ERR_NONE, std::string(), 0);
+}
+
+void CFakeTransport::Fire(int32_t iHandle, int32_t iType, int32_t iErrorCode, const std::string& strPayload,
+                          uint32_t uConnectionId) {
     NET_WEBSOCKETCLIENT_CALLBACK pfnCallback = nullptr;
     void* pUser = nullptr;
     {
@@ -141,6 +170,7 @@ void CFakeTransport::Fire(int32_t iHandle, int32_t iType, int32_t iErrorCode, co
     stMsg.iMsgType = iType;
     stMsg.uiPayloadLen = static_cast<uint32_t>(strPayload.size());
     stMsg.pPayload = strPayload.empty() ? nullptr : strPayload.data();
+    stMsg.uiConnectionId = uConnectionId;
     pfnCallback(iHandle, &stMsg, pUser);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,19 +217,39 @@ int32_t CFakeTransport::Send(int32_t iHandle, const char* pData, uint32_t uiLen)
         t_iLastError = NET_ERR_INVALID_HANDLE;
         return 0;
     }
-    if (!it->second.bConnected) {
+    return SendLocked(it->second, pData, uiLen);
+}
+
+int32_t CFakeTransport::SendOnConnection(int32_t iHandle, uint32_t uConnectionId, const char* pData, uint32_t uiLen) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    if (it == m_mapHandles.end() || it->second.bDestroyed) {
+        t_iLastError = NET_ERR_INVALID_HANDLE;
+        return 0;
+    }
+    if (uConnectionId == 0 || uConnectionId != it->second.uOpenConnection) {
+        ++it->second.iRefusedSends;
         t_iLastError = NET_ERR_NOT_CONNECTED;
         return 0;
     }
-    if (it->second.nFramesUntilFailure == 0) {
-        it->second.vecFailedFrames.emplace_back(pData, uiLen);
+    return SendLocked(it->second, pData, uiLen);
+}
+
+int32_t CFakeTransport::SendLocked(Handle& handle, const char* pData, uint32_t uiLen) {
+    if (!handle.bConnected) {
+        t_iLastError = NET_ERR_NOT_CONNECTED;
+        return 0;
+    }
+    if (handle.nFramesUntilFailure == 0) {
+        handle.vecFailedFrames.emplace_back(pData, uiLen);
         t_iLastError = NET_ERR_CONNECTION_LOST;
         return 0;
     }
-    if (it->second.nFramesUntilFailure != SIZE_MAX) {
-        --it->second.nFramesUntilFailure;
+    if (handle.nFramesUntilFailure != SIZE_MAX) {
+        --handle.nFramesUntilFailure;
     }
-    it->second.vecFrames.emplace_back(pData, uiLen);
+    handle.vecFrames.emplace_back(pData, uiLen);
+    handle.vecFrameConnections.push_back(handle.uOpenConnection);
     m_vecAllFrames.emplace_back(pData, uiLen);
     m_cv.notify_all();
     return 1;
@@ -239,6 +289,14 @@ int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFin
         return 0;
     }
     return TamberTest::CFakeTransport::Instance().Send(iHandle, pData, uiLen);
+}
+
+int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnectionId, int32_t iMsgType,
+                                             int32_t iFinal, const char* pData, uint32_t uiLen) {
+    if (iMsgType != 1 || iFinal != 1 || pData == nullptr) {
+        return 0;
+    }
+    return TamberTest::CFakeTransport::Instance().SendOnConnection(iHandle, uiConnectionId, pData, uiLen);
 }
 
 int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) { return TamberTest::CFakeTransport::Instance().Destroy(iHandle); }

@@ -1,11 +1,12 @@
 // A server's device lists, deletions and update orders, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
 #include "EngineTest.h"
 #include "corvel/IdentifyUtil.h"
-#include "corvel/SleepUtil.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
@@ -36,15 +37,6 @@ public:
     template <class Task, class List>
     void Post(const List& vecList) {
         ASSERT_TRUE(WorkThread().PostTask(new Task(m_pServer, vecList)));
-    }
-
-    // A fresh server of the same GUID on a fresh transport, for the next case of a table.
-    void StartOver() {
-        m_pServer->RemoveObserverSync(&m_events);
-        m_events.Clear();
-        m_transport.Reset();
-        m_pServer = MakeServer();
-        m_pServer->AddObserver(&m_events);
     }
 };
 
@@ -217,7 +209,7 @@ TEST_F(UpgradeServerDevicesTest, WithoutAnAgreedKeyTheListIsDroppedAndNoLoginIsL
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        StartOver();
+        RenewServer();
         int32_t iHandle = -1;
         if (testCase.arrange) {
             testCase.arrange(*this);
@@ -273,7 +265,7 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
-        StartOver();
+        RenewServer();
         const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
         m_transport.FailSendsAfter(iHandle, testCase.nFailing - 1);
         TamberTest::CLogCapture logs;
@@ -334,12 +326,128 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
     }
 }
 
-TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPolls) {
+// The transport lost and re-made the link before the notification loop saw either event, so
+// the server still reads as agreed on the first connection when the list runs: the list
+// waits for the second connection's own agreement and goes out on that connection only.
+TEST_F(UpgradeServerDevicesTest, AfterAReconnectionNoLoginGoesUnderTheEarlierAgreement) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    CKeyWaitPolls polls(Tamber::CUpgradeServer::kKeyWaitPollMs, Tamber::CUpgradeServer::kKeyWaitPollMs);
+    {
+        CLoopBlocker notifyBlocker;
+        m_transport.Lose(iHandle);
+        ASSERT_EQ(m_transport.Establish(iHandle), 2u);
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        ASSERT_TRUE(WaitUntil([&] { return !polls.Asked().empty(); }));
+    }
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 2));
+    EXPECT_EQ(CFakeServerPeer::CommandOf(m_transport.Frames(iHandle)[1]), "EXCHANGE_PUBLICKEY");
+    CFakeServerPeer second;
+    m_transport.Text(iHandle, second.AnswerKeyRequest(m_transport.Frames(iHandle)[1], "SECOND-SECU-SID"));
+    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 3));
+    ASSERT_TRUE(DrainWorkThread());
+
+    const std::vector<std::string> vecFrames = m_transport.Frames(iHandle);
+    ASSERT_EQ(vecFrames.size(), 3u);
+    EXPECT_EQ(m_transport.FrameConnections(iHandle), std::vector<uint32_t>({1, 2, 2}));
+    const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[2]);
+    ASSERT_TRUE(pMessage);
+    EXPECT_EQ(pMessage->GetMessage().Command, "NOTIFY_DEVICE_ADD");
+    EXPECT_EQ(pMessage->GetMessage().SecuID, "SECOND-SECU-SID");
+    EXPECT_EQ(second.DecryptDataKey(pMessage->GetMessage().DataRandomKey).size(), 16u);
+    EXPECT_TRUE(m_peer.DecryptDataKey(pMessage->GetMessage().DataRandomKey).empty());
+}
+
+// The link goes and comes back while the list is being built, after its wait found the key
+// agreed: the list goes out on the connection of that agreement or not at all. The error line
+// of a user name too long to encrypt holds the work thread there while the transport
+// reconnects.
+TEST_F(UpgradeServerDevicesTest, AListGoesOutOnlyOnTheConnectionOfItsAgreement) {
+    const int32_t iHandle = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(2);
+    vecDevices[0].stLoginInfo.strUserName = std::string(1024, 'u');
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool bBuilding = false;
+    bool bReconnected = false;
+    Corvel::details::CLog& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
+    log.SetCapture([&](const Corvel::details::CLog::Line& line) {
+        if (line.strText != "Failt to encrtpt datakey.") {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        bBuilding = true;
+        cv.notify_all();
+        cv.wait_for(lock, kDefaultTimeout, [&] { return bReconnected; });
+    });
+    Post<Tamber::details::CAddDevicesTask>(vecDevices);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, kDefaultTimeout, [&] { return bBuilding; }));
+    }
+    m_transport.Lose(iHandle);
+    m_transport.Establish(iHandle);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bReconnected = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(DrainWorkThread());
+    log.ResetCapture();
+
+    for (const std::string& strFrame : m_transport.Frames(iHandle)) {
+        EXPECT_NE(CFakeServerPeer::CommandOf(strFrame), "NOTIFY_DEVICE_ADD");
+    }
+    EXPECT_EQ(m_transport.RefusedSends(iHandle), 1);
+}
+
+TEST_F(UpgradeServerDevicesTest, WaitGivesUpAfterSixtyPollsOfHalfASecond) {
     const int32_t iHandle = ConnectUnanswered();
-    Corvel::SleepUtil::SetSpeedUp(50);  // 30 s become 0.6 s
+    CKeyWaitPolls polls;  // none waits: the test drives them
     TamberTest::CLogCapture logs;
     Post<Tamber::details::CAddDevicesTask>(MakeDevices(2));
     ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "2 devices dropped"));
+    ASSERT_TRUE(DrainWorkThread());
+    EXPECT_EQ(polls.Asked(), std::vector<int>(60, 500));
+    EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+}
+
+// The first poll would last a minute: only the event ends it in time. Once the plug-in stops
+// waiting, a later list does not wait at all.
+TEST_F(UpgradeServerDevicesTest, TheWaitEndsAtOnceWhenItsLinkGoesOrWaitsEnd) {
+    struct Case {
+        const char* pszName;
+        std::function<void(UpgradeServerDevicesTest&, int32_t)> end;
+    };
+    const std::vector<Case> vecCases = {
+        {"disconnected", [](UpgradeServerDevicesTest& test, int32_t) { EXPECT_TRUE(test.m_pServer->Disconnect()); }},
+        {"connection lost", [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Lose(iHandle); }},
+        {"closed by the server", [](UpgradeServerDevicesTest& test, int32_t iHandle) { test.m_transport.Close(iHandle); }},
+        {"waits ended", [](UpgradeServerDevicesTest& test, int32_t) { test.m_pServer->EndKeyWaits(); }},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        RenewServer();
+        const int32_t iHandle = ConnectUnanswered();
+        CKeyWaitPolls polls(60000);
+        TamberTest::CLogCapture logs;
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        ASSERT_TRUE(WaitUntil([&] { return polls.Asked().size() == 1; }));
+        testCase.end(*this, iHandle);
+        ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "3 devices dropped", std::chrono::seconds(10)));
+        ASSERT_TRUE(DrainWorkThread());
+        EXPECT_EQ(polls.Asked().size(), 1u);
+        EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+    }
+
+    // Ended waits stay ended, even on a link that is up.
+    RenewServer();
+    const int32_t iHandle = ConnectUnanswered();
+    m_pServer->EndKeyWaits();
+    CKeyWaitPolls polls(60000);
+    TamberTest::CLogCapture logs;
+    Post<Tamber::details::CAddDevicesTask>(MakeDevices(4));
+    ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "4 devices dropped", std::chrono::seconds(10)));
+    EXPECT_TRUE(polls.Asked().empty());
     EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
 }
 

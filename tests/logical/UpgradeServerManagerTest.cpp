@@ -532,6 +532,44 @@ TEST_F(UpgradeServerManagerTest, AnEventDeliveredWhileUninitDestroysAServerDoesN
     EXPECT_TRUE(m_transport.IsDestroyed(iHandle));
 }
 
+// A server that never answers its key request: the list's first poll would last a minute, so
+// only the deletion or the stop ends it in time.
+TEST_F(UpgradeServerManagerTest, AListWaitingForAKeyEndsAtOnceWhenItsServerIsDeletedOrTheManagerStops) {
+    struct Case {
+        const char* pszName;
+        std::function<void(CUpgradeServerManager&, const std::string&)> end;
+    };
+    const std::vector<Case> vecCases = {
+        {"deleted", [](CUpgradeServerManager& manager, const std::string& strGUID) {
+             EXPECT_TRUE(manager.DeleteUpgradeServer(strGUID));
+         }},
+        {"un-initialised", [](CUpgradeServerManager& manager, const std::string&) { manager.Uninit(); }},
+        {"waits ended", [](CUpgradeServerManager& manager, const std::string&) { manager.EndKeyWaits(); }},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_pManager->Uninit();
+        ClearPluginDatabase();  // the deletion of the local server is remembered
+        Init();
+        ASSERT_EQ(Servers().size(), 1u);
+        ServerRef pServer = Servers()[0];
+        ASSERT_TRUE(pServer->Connect());
+        const int32_t iHandle = m_transport.LastHandle();
+        m_transport.Establish(iHandle);
+        ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 1));
+        CKeyWaitPolls polls(60000);
+        TamberTest::CLogCapture logs;
+        ASSERT_TRUE(WorkThread().PostTask(new Tamber::details::CAddDevicesTask(pServer, MakeDevices(5))));
+        ASSERT_TRUE(WaitUntil([&] { return polls.Asked().size() == 1; }));
+        testCase.end(*m_pManager, pServer->GetGUID());
+        ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "5 devices dropped", std::chrono::seconds(10)));
+        ASSERT_TRUE(DrainWorkThread());
+        EXPECT_EQ(polls.Asked().size(), 1u);
+        EXPECT_EQ(m_transport.Frames(iHandle).size(), 1u);
+    }
+}
+
 TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
     Init();
     ServerRef pOther = m_pManager->AddUpgradeServer("other", Address("10.0.0.2", 82), false);

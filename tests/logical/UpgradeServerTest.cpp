@@ -1,11 +1,17 @@
 // A server's connection, key exchange and received posts, on the fake transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "EngineTest.h"
 #include "corvel/Error.h"
 #include "logical/NetworkComm/protocol/DHShareKeyReq.h"
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
 #include "corvel/IdentifyUtil.h"
+#include "foundation/PluginWorkThread.h"
+#include "foundation/Singleton.h"
+#include "logical/AddDevicesTask.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -207,16 +213,131 @@ TEST_F(UpgradeServerTest, KeyAnswersChangeTheExchangeAsTheyShould) {
     }
 }
 
-TEST_F(UpgradeServerTest, AnswerWithKeysAfterARefusalMakesTheExchangeGoodAgain) {
-    const int32_t iHandle = ConnectRefused();
-    EXPECT_FALSE(m_pServer->IsKeyExchanged());
+// After a refusal the flag is false: only an answer that gives a share key sets it again.
+TEST_F(UpgradeServerTest, AfterARefusalOnlyAnAnswerWithASecretMakesTheExchangeGoodAgain) {
+    struct Case {
+        const char* pszName;
+        bool bUsableKey;
+        bool bKeyExchanged;
+    };
+    const std::vector<Case> vecCases = {
+        {"keys", true, true},
+        {"key without a secret", false, false},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        RenewServer();
+        const int32_t iHandle = ConnectRefused();
+        ASSERT_FALSE(m_pServer->IsKeyExchanged());
 
-    m_transport.Lose(iHandle);
-    m_transport.Establish(iHandle);
-    ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 2));
-    m_transport.Text(iHandle, m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[1]));
-    ASSERT_TRUE(m_events.WaitForType(Observer::KeyExchanged));
-    EXPECT_TRUE(m_pServer->IsKeyExchanged());
+        m_transport.Lose(iHandle);
+        m_transport.Establish(iHandle);
+        ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 2));
+        TamberTest::CLogCapture logs;
+        m_transport.Text(iHandle, testCase.bUsableKey ? m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[1])
+                                                      : CFakeServerPeer::UnusableKeyAnswer());
+        ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "));
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_EQ(m_pServer->IsKeyExchanged(), testCase.bKeyExchanged);
+        const std::vector<int32_t> vecTypes = m_events.Types();
+        EXPECT_EQ(std::count(vecTypes.begin(), vecTypes.end(), Observer::KeyExchanged), testCase.bUsableKey ? 1 : 0);
+        // Taken, not ignored as unsolicited.
+        EXPECT_EQ(logs.Contains(Level::kError, "Tamber", "Failed to GenerateShareKey."), !testCase.bUsableKey);
+        EXPECT_FALSE(logs.Contains(Level::kWarn, "Tamber"));
+    }
+}
+
+// Only the answer to this connection's key request is taken. Each case ends agreed with
+// m_peer, having sent one answer that nobody asked for on the way.
+TEST_F(UpgradeServerTest, KeyAnswersNobodyAskedForAreIgnoredWithAWarning) {
+    struct Case {
+        const char* pszName;
+        std::function<int32_t(UpgradeServerTest&, CFakeServerPeer&, CLogCapture&)> arrange;  // the handle
+    };
+    const auto unsolicited = [](CLogCapture& logs) {
+        return logs.WaitFor(Level::kWarn, "Tamber", "unsolicited key answer");
+    };
+    const std::vector<Case> vecCases = {
+        {"a second answer",
+         [](UpgradeServerTest& test, CFakeServerPeer& other, CLogCapture&) {
+             const int32_t iHandle = test.ConnectAndAgree(*test.m_pServer, test.m_peer, test.m_events);
+             test.m_transport.Text(iHandle, other.AnswerKeyRequest(test.m_transport.Frames(iHandle)[0], "OTHER-SECU-SID"));
+             return iHandle;
+         }},
+        {"a refusal after the agreement",
+         [](UpgradeServerTest& test, CFakeServerPeer&, CLogCapture&) {
+             const int32_t iHandle = test.ConnectAndAgree(*test.m_pServer, test.m_peer, test.m_events);
+             test.m_transport.Text(iHandle, CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 10004));
+             return iHandle;
+         }},
+        {"an answer before the request",
+         [unsolicited](UpgradeServerTest& test, CFakeServerPeer&, CLogCapture& logs) {
+             EXPECT_TRUE(test.m_pServer->Connect());
+             const int32_t iHandle = test.m_transport.LastHandle();
+             {
+                 CLoopBlocker workBlocker(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance());
+                 test.m_transport.Establish(iHandle);
+                 test.m_transport.Text(iHandle, CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 10004));
+                 EXPECT_TRUE(unsolicited(logs));
+             }
+             EXPECT_TRUE(test.m_transport.WaitForFrames(iHandle, 1));
+             test.m_transport.Text(iHandle, test.m_peer.AnswerKeyRequest(test.m_transport.Frames(iHandle)[0]));
+             return iHandle;
+         }},
+        {"the answer to an earlier connection's request",
+         [unsolicited](UpgradeServerTest& test, CFakeServerPeer& other, CLogCapture& logs) {
+             const int32_t iHandle = test.ConnectUnanswered();
+             {
+                 CLoopBlocker workBlocker(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance());
+                 test.m_transport.Lose(iHandle);
+                 test.m_transport.Establish(iHandle);
+                 test.m_transport.Text(iHandle, other.AnswerKeyRequest(test.m_transport.Frames(iHandle)[0], "OTHER-SECU-SID"));
+                 EXPECT_TRUE(unsolicited(logs));
+             }
+             EXPECT_TRUE(test.m_transport.WaitForFrames(iHandle, 2));
+             test.m_transport.Text(iHandle, test.m_peer.AnswerKeyRequest(test.m_transport.Frames(iHandle)[1]));
+             return iHandle;
+         }},
+        {"an answer that an earlier connection carried, while this one's request waits",
+         [unsolicited](UpgradeServerTest& test, CFakeServerPeer& other, CLogCapture& logs) {
+             const int32_t iHandle = test.ConnectUnanswered();
+             test.m_transport.Lose(iHandle);
+             test.m_transport.Establish(iHandle);
+             EXPECT_TRUE(test.m_transport.WaitForFrames(iHandle, 2));
+             const std::string strRequest = test.m_transport.Frames(iHandle)[1];
+             test.m_transport.TextOn(iHandle, 1, other.AnswerKeyRequest(strRequest, "OTHER-SECU-SID"));
+             EXPECT_TRUE(unsolicited(logs));
+             test.m_transport.Text(iHandle, test.m_peer.AnswerKeyRequest(strRequest));
+             return iHandle;
+         }},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        RenewServer();
+        CFakeServerPeer other;
+        TamberTest::CLogCapture logs;
+        const int32_t iHandle = testCase.arrange(*this, other, logs);
+        ASSERT_TRUE(unsolicited(logs));
+        ASSERT_TRUE(m_events.WaitForType(Observer::KeyExchanged));
+        ASSERT_TRUE(DrainNotifyLoop());
+        EXPECT_EQ(logs.Count(Level::kWarn, "Tamber", "unsolicited key answer"), 1u);
+        const std::vector<int32_t> vecTypes = m_events.Types();
+        EXPECT_EQ(std::count(vecTypes.begin(), vecTypes.end(), Observer::KeyExchanged), 1);
+        EXPECT_EQ(std::count(vecTypes.begin(), vecTypes.end(), Observer::KeyExchangeRefused), 0);
+        EXPECT_TRUE(m_pServer->IsKeyExchanged());
+
+        // The logins still go under the agreed key.
+        const size_t nFrames = m_transport.Frames(iHandle).size();
+        ASSERT_TRUE(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().PostTask(
+            new Tamber::details::CAddDevicesTask(m_pServer, MakeDevices(1))));
+        ASSERT_TRUE(m_transport.WaitForFrames(iHandle, nFrames + 1));
+        const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(m_transport.Frames(iHandle).back());
+        ASSERT_TRUE(pMessage);
+        const Tamber::Message& stMessage = pMessage->GetMessage();
+        EXPECT_EQ(stMessage.Command, "NOTIFY_DEVICE_ADD");
+        EXPECT_EQ(stMessage.SecuID, "SERVER-SECU-SID");
+        EXPECT_EQ(m_peer.DecryptDataKey(stMessage.DataRandomKey).size(), 16u);
+    }
 }
 
 Tamber::DeviceUpdateInfo MakeUpdateInfo(int i) {
@@ -297,6 +418,17 @@ TEST_F(UpgradeServerTest, EmptyPostsAndUpdateInfosWhileRefusedAreDropped) {
     EXPECT_EQ(logs.Count(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "), 5u);
     EXPECT_TRUE(logs.Contains(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ <not a message ]."));
     EXPECT_TRUE(logs.Contains(Level::kError, "TParseXmlDoc"));
+
+    // A long text fills its line as far as the line goes.
+    const std::string strPrefix = "IWebSocketClientObserver::TextMsg : [ ";
+    logs.Clear();
+    m_transport.Text(iHandle, std::string(100000, 'x'));
+    ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", strPrefix + "x"));
+    for (const CLogCapture::Line& line : logs.Lines()) {
+        if (line.strModule == "mrb" && line.strText.rfind(strPrefix, 0) == 0) {
+            EXPECT_EQ(line.strText, strPrefix + std::string(4095 - strPrefix.size(), 'x'));
+        }
+    }
 }
 
 // A queued notification holds only a weak reference: it neither keeps the server alive nor

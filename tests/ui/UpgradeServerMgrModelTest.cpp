@@ -70,6 +70,7 @@ private slots:
     void ModifyDevice_ReconnectsOnlyForANewEndpoint_data();
     void ModifyDevice_ReconnectsOnlyForANewEndpoint();
     void RefreshDevice_ConnectsOnlyAServerWithoutHandle();
+    void RefreshDevice_MovesALostLinkToTheStoredPort();
     void LoginInfo_IsReadFromTheEngine();
 
 private:
@@ -329,6 +330,33 @@ void UpgradeServerMgrModelTest::RefreshDevice_ConnectsOnlyAServerWithoutHandle()
     QCOMPARE(m_pModel->rowCount(), 1);
     QVERIFY(!m_pModel->RefreshDevice(local));
     QTRY_COMPARE(m_pModel->rowCount(), 0);
+}
+
+// The host gave the local server another port while it was connected (its link stays): once
+// the link is lost, a click moves it to the stored port, where the transport would retry the
+// old one.
+void UpgradeServerMgrModelTest::RefreshDevice_MovesALostLinkToTheStoredPort() {
+    const Tamber::CUpgradeServerManager::ServerRef pLocal =
+        Manager().GetUpgradeServer(RowOf(kLocalAddress).data(CUpgradeServerMgrModel::kGuidRole).toString().toStdString());
+    QVERIFY(pLocal != nullptr);
+    QVERIFY(m_pModel->RefreshDevice(RowOf(kLocalAddress)));
+    QCOMPARE(Transport().Creates().size(), size_t(1));
+    const int32_t iHandle = Transport().Creates()[0].iHandle;
+    Transport().Report(iHandle, ESTABLISH_MSG);
+    QVERIFY(pLocal->IsConnected());
+
+    orvanedesk::ServerInfo stMoved;
+    stMoved.strAddress = kLocalAddress;
+    stMoved.usPort = kLocalPort + 5;
+    QVERIFY(pLocal->Modify(pLocal->GetName(), stMoved));
+    QVERIFY(m_pModel->RefreshDevice(RowOf(kLocalAddress)));
+    QCOMPARE(Transport().Creates().size(), size_t(1));
+
+    Transport().Report(iHandle, NO_TYPE);
+    QVERIFY(m_pModel->RefreshDevice(RowOf(kLocalAddress)));
+    QCOMPARE(Transport().CountCalls(Call::kDestroy, iHandle), size_t(1));
+    QCOMPARE(Transport().Creates().size(), size_t(2));
+    QCOMPARE(Transport().Creates()[1].strUrl, std::string("ws://127.0.0.1:15105"));
 }
 
 void UpgradeServerMgrModelTest::LoginInfo_IsReadFromTheEngine() {

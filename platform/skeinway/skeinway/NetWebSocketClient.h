@@ -25,6 +25,11 @@
 //   again at once): RECONN_START for each attempt, nothing more for a failed one, and
 //   RECONN_SUCC for the first that succeeds, after which it waits. NET_WEBSOCKETCLIENT_Start
 //   then connects (at any time of this cycle, too), and ESTABLISH_MSG or NO_TYPE follows.
+// - Connections of a handle are numbered 1, 2, ... in the order they are established; the
+//   number is never used again for that handle (another handle counts from 1 on its own).
+//   uiConnectionId names the connection an event belongs to: ESTABLISH_MSG, every TEXT_MSG
+//   of that connection and the NO_TYPE or CLOSE_MSG that ends it carry its number; a failed
+//   attempt and RECONN_START, RECONN_SUCC carry 0.
 // - Callbacks for one handle come one at a time and in order. When NET_WEBSOCKETCLIENT_Destroy
 //   returns, no callback for that handle is running (except the one that may have called it)
 //   or will run. Destroy holds none of the library's locks while a callback runs: it waits
@@ -40,6 +45,9 @@
 //   callback, where the I/O thread cannot wait for itself, it copies the bytes and returns 1
 //   once the frame is queued. A sender waits only for the I/O thread, so it must not hold a
 //   lock that the callback takes.
+// - A frame belongs to one connection: Send takes the one open at the call,
+//   NET_WEBSOCKETCLIENT_SendOnConnection the one named. A frame is never written on another
+//   connection, even when its own is lost and the next is established while it waits.
 // - Messages up to 64 MiB are received; a larger one loses the connection (NO_TYPE).
 // - Every call may come from any thread, the callback's own included.
 
@@ -64,6 +72,7 @@ typedef struct NET_WEBSOCKETCLIENT_MSG {
     uint32_t uiPayloadLen;  // TEXT_MSG: bytes at pPayload; else 0
     int32_t iMsgType;       // a NET_WEBSOCKETCLIENT_MSG_TYPE value
     const char* pPayload;   // TEXT_MSG: the message bytes; else null
+    uint32_t uiConnectionId;  // the established connection the event belongs to; else 0
 } NET_WEBSOCKETCLIENT_MSG;
 
 typedef void (*NET_WEBSOCKETCLIENT_CALLBACK)(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg,
@@ -98,6 +107,13 @@ SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Start(int32_t iHandle);
 // 0 (last error set) otherwise.
 SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal,
                                               const char* pData, uint32_t uiLen);
+
+// As NET_WEBSOCKETCLIENT_Send, on the connection numbered uiConnectionId only: 0 with
+// NET_ERR_NOT_CONNECTED unless that connection is the open one, and 0 when it is lost before
+// the frame is written, whatever connection is open by then.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnectionId,
+                                                          int32_t iMsgType, int32_t iFinal,
+                                                          const char* pData, uint32_t uiLen);
 
 // Starts the close handshake of an open connection and forgets the handle. Frames not yet
 // being written are dropped; a frame being written, and the close after it, get the handshake

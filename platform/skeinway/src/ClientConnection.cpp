@@ -83,10 +83,20 @@ bool CClientConnection::Start() {
 }
 
 int32_t CClientConnection::Send(const char* pData, uint32_t uiLen) {
-    const uint64_t uSessionId = m_uOpenSessionId.load();
-    if (uSessionId == 0) {
+    const uint32_t uConnectionId = m_uOpenConnectionId.load();
+    if (uConnectionId == 0) {
         return m_eState.load() == State::kClosed ? NET_ERR_CLOSED : NET_ERR_NOT_CONNECTED;
     }
+    return SendBound(uConnectionId, pData, uiLen);
+}
+
+int32_t CClientConnection::SendOnConnection(uint32_t uConnectionId, const char* pData, uint32_t uiLen) {
+    // Only a first test: the I/O thread writes the frame on this connection or not at all.
+    if (uConnectionId == 0 || uConnectionId != m_uOpenConnectionId.load()) return NET_ERR_NOT_CONNECTED;
+    return SendBound(uConnectionId, pData, uiLen);
+}
+
+int32_t CClientConnection::SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen) {
     auto pFrame = std::make_unique<Frame>();
     std::shared_ptr<CSendWaiter> pWaiter;
     if (t_pDelivering != nullptr) {
@@ -99,8 +109,8 @@ int32_t CClientConnection::Send(const char* pData, uint32_t uiLen) {
         pFrame->pWaiter = pWaiter;
     }
     pFrame->nLen = uiLen;
-    net::post(m_ioc, [self = shared_from_this(), uSessionId, pFrame = std::move(pFrame)]() mutable {
-        self->EnqueueFrame(uSessionId, std::move(pFrame));
+    net::post(m_ioc, [self = shared_from_this(), uConnectionId, pFrame = std::move(pFrame)]() mutable {
+        self->EnqueueFrame(uConnectionId, std::move(pFrame));
     });
     return pWaiter ? pWaiter->Wait() : NET_ERR_NONE;
 }
@@ -149,7 +159,7 @@ void CClientConnection::OnResolve(const SessionPtr& pSession, const error_code& 
         if (pSession->bProbe) {
             ScheduleRetry();
         } else {
-            Fail(NET_ERR_RESOLVE_FAILED);
+            Fail(NET_ERR_RESOLVE_FAILED, 0);
         }
         return;
     }
@@ -169,11 +179,11 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
         }
         Abandon();
         m_eState = State::kReachable;
-        Deliver(RECONN_SUCC);
+        Deliver(RECONN_SUCC, 0);
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED));
+        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED), 0);
         return;
     }
 
@@ -200,12 +210,13 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
 void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code& ec) {
     if (!IsCurrent(pSession)) return;
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED));
+        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0);
         return;
     }
+    pSession->uConnectionId = ++m_uLastConnectionId;
     m_eState = State::kOpen;
-    m_uOpenSessionId = pSession->uId;
-    Deliver(ESTABLISH_MSG);
+    m_uOpenConnectionId = pSession->uConnectionId;
+    Deliver(ESTABLISH_MSG, pSession->uConnectionId);
     if (m_bDestroyed) return;
     DoRead(pSession);
 }
@@ -221,28 +232,29 @@ void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec,
     if (!IsCurrent(pSession)) return;
     if (ec == websocket::error::closed) {
         Abandon();
-        m_uOpenSessionId = 0;
+        m_uOpenConnectionId = 0;
         m_eState = State::kClosed;
-        Deliver(CLOSE_MSG);
+        Deliver(CLOSE_MSG, pSession->uConnectionId);
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST));
+        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST), pSession->uConnectionId);
         return;
     }
     // Binary messages are no part of the link and are dropped.
     if (pSession->ws.got_text()) {
-        Deliver(TEXT_MSG, NET_ERR_NONE, static_cast<const char*>(pSession->buffer.data().data()),
-                static_cast<uint32_t>(nBytes));
+        Deliver(TEXT_MSG, pSession->uConnectionId, NET_ERR_NONE,
+                static_cast<const char*>(pSession->buffer.data().data()), static_cast<uint32_t>(nBytes));
     }
     pSession->buffer.consume(pSession->buffer.size());
     if (m_bDestroyed || !IsCurrent(pSession)) return;
     DoRead(pSession);
 }
 
-void CClientConnection::EnqueueFrame(uint64_t uSessionId, FramePtr pFrame) {
+void CClientConnection::EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame) {
+    // A frame whose connection is gone is dropped, which tells its sender so.
     const SessionPtr& pSession = m_pSession;
-    if (!pSession || pSession->uId != uSessionId || m_eState.load() != State::kOpen) return;
+    if (!pSession || pSession->uConnectionId != uConnectionId || m_eState.load() != State::kOpen) return;
     pSession->queFrames.push_back(std::move(pFrame));
     if (!pSession->bWriting) DoWrite(pSession);
 }
@@ -267,7 +279,7 @@ void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec
         return;
     }
     if (ec) {
-        Fail(NET_ERR_CONNECTION_LOST);
+        Fail(NET_ERR_CONNECTION_LOST, pSession->uConnectionId);
         return;
     }
     if (!pSession->queFrames.empty()) DoWrite(pSession);
@@ -278,11 +290,11 @@ void CClientConnection::DropQueuedFrames(Session& session) {
     while (session.queFrames.size() > (session.bWriting ? 1u : 0u)) session.queFrames.pop_back();
 }
 
-void CClientConnection::Fail(int32_t iError) {
+void CClientConnection::Fail(int32_t iError, uint32_t uConnectionId) {
     Abandon();
-    m_uOpenSessionId = 0;
+    m_uOpenConnectionId = 0;
     m_eState = State::kWaitingRetry;
-    Deliver(NO_TYPE, iError);
+    Deliver(NO_TYPE, uConnectionId, iError);
     if (m_bDestroyed || !m_stSettings.bAutoReconnect) return;
     ScheduleRetry();
 }
@@ -300,7 +312,7 @@ void CClientConnection::ScheduleRetry() {
 void CClientConnection::OnRetryTimer(uint64_t uStep, const error_code& ec) {
     if (ec || uStep != m_uStep || m_bDestroyed) return;
     m_eState = State::kProbing;
-    Deliver(RECONN_START);
+    Deliver(RECONN_START, 0);
     // A Start from inside the callback is queued behind this, and restarts from the probe.
     if (m_bDestroyed) return;
     BeginSession(true);
@@ -341,7 +353,8 @@ bool CClientConnection::IsCurrent(const SessionPtr& pSession) const {
     return pSession == m_pSession && !m_bDestroyed;
 }
 
-void CClientConnection::Deliver(int32_t iType, int32_t iError, const char* pPayload, uint32_t uiLen) {
+void CClientConnection::Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError, const char* pPayload,
+                                uint32_t uiLen) {
     if (m_bDestroyed) return;
     std::lock_guard<std::mutex> lock(m_mtxCallback);
     if (m_bDestroyed) return;
@@ -351,6 +364,7 @@ void CClientConnection::Deliver(int32_t iType, int32_t iError, const char* pPayl
     stMsg.uiPayloadLen = uiLen;
     stMsg.iMsgType = iType;
     stMsg.pPayload = pPayload;
+    stMsg.uiConnectionId = uConnectionId;
     const CClientConnection* pOuter = t_pDelivering;
     t_pDelivering = this;
     m_pfnCallback(m_iHandle, &stMsg, m_pUser);

@@ -51,6 +51,8 @@ public:
     // written (NET_ERR_NONE) or could not be (the reason). Inside a callback, where the I/O
     // thread cannot wait for itself, it copies the bytes and returns once they are queued.
     int32_t Send(const char* pData, uint32_t uiLen);
+    // As Send, on the connection numbered uConnectionId only.
+    int32_t SendOnConnection(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
     // Returns when no callback of this handle runs (but the caller's own) or will run; the
     // close handshake goes on on the I/O thread.
     void Destroy();
@@ -93,6 +95,7 @@ private:
         boost::asio::steady_timer timerCloseDeadline;
         const uint64_t uId;
         const bool bProbe;  // only tells whether the server can be reached
+        uint32_t uConnectionId = 0;  // its number once established
         bool bWriting = false;
     };
     using SessionPtr = std::shared_ptr<Session>;
@@ -105,18 +108,20 @@ private:
     void OnHandshake(const SessionPtr& pSession, const boost::system::error_code& ec);
     void DoRead(const SessionPtr& pSession);
     void OnRead(const SessionPtr& pSession, const boost::system::error_code& ec, size_t nBytes);
-    void EnqueueFrame(uint64_t uSessionId, FramePtr pFrame);
+    int32_t SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
+    void EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame);
     void DoWrite(const SessionPtr& pSession);
     void OnWrite(const SessionPtr& pSession, const boost::system::error_code& ec);
-    void Fail(int32_t iError);
+    // Ends the current attempt or connection (uConnectionId: the established one, else 0).
+    void Fail(int32_t iError, uint32_t uConnectionId);
     void ScheduleRetry();
     void OnRetryTimer(uint64_t uStep, const boost::system::error_code& ec);
     void DoDestroy();
     void Abandon();
     static void DropQueuedFrames(Session& session);
     bool IsCurrent(const SessionPtr& pSession) const;
-    void Deliver(int32_t iType, int32_t iError = NET_ERR_NONE, const char* pPayload = nullptr,
-                 uint32_t uiLen = 0);
+    void Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError = NET_ERR_NONE,
+                 const char* pPayload = nullptr, uint32_t uiLen = 0);
 
     boost::asio::io_context& m_ioc;
     const int32_t m_iHandle;
@@ -127,7 +132,7 @@ private:
 
     // Written on the I/O thread, read by Start and Send.
     std::atomic<State> m_eState{State::kIdle};
-    std::atomic<uint64_t> m_uOpenSessionId{0};  // 0 while no connection is open
+    std::atomic<uint32_t> m_uOpenConnectionId{0};  // 0 while no connection is open
 
     // Held while a callback of this handle runs; Destroy takes it to wait for that callback.
     std::mutex m_mtxCallback;
@@ -136,6 +141,7 @@ private:
     // I/O thread only.
     SessionPtr m_pSession;
     uint64_t m_uNextSessionId = 0;
+    uint32_t m_uLastConnectionId = 0;
     uint64_t m_uStep = 0;  // bumped whenever the current activity is given up
     boost::asio::steady_timer m_timerRetry;
 };

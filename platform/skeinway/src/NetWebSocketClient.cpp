@@ -40,19 +40,39 @@ extern "C" int32_t NET_WEBSOCKETCLIENT_Start(int32_t iHandle) {
     return pConnection->Start() ? 1 : Failed(NET_ERR_CLOSED, 0);
 }
 
-extern "C" int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal,
-                                            const char* pData, uint32_t uiLen) {
+namespace {
+
+// Send and SendOnConnection: the checks they share, then pfnSend on the handle's connection.
+template <class SendFn>
+int32_t SendFrame(int32_t iHandle, int32_t iMsgType, int32_t iFinal, const char* pData, uint32_t uiLen,
+                  SendFn pfnSend) {
     if (iMsgType != 1 || iFinal != 1 || (pData == nullptr && uiLen != 0)) {
         return Failed(NET_ERR_INVALID_PARAM, 0);
     }
     auto pConnection = CClientRegistry::Instance().Find(iHandle);
     if (!pConnection) return Failed(NET_ERR_INVALID_HANDLE, 0);
     try {
-        const int32_t iError = pConnection->Send(pData, uiLen);
+        const int32_t iError = pfnSend(*pConnection);
         return iError == NET_ERR_NONE ? 1 : Failed(iError, 0);
     } catch (const std::bad_alloc&) {
         return Failed(NET_ERR_NO_RESOURCE, 0);
     }
+}
+
+}  // namespace
+
+extern "C" int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal,
+                                            const char* pData, uint32_t uiLen) {
+    return SendFrame(iHandle, iMsgType, iFinal, pData, uiLen, [&](skeinway::detail::CClientConnection& connection) {
+        return connection.Send(pData, uiLen);
+    });
+}
+
+extern "C" int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnectionId, int32_t iMsgType,
+                                                        int32_t iFinal, const char* pData, uint32_t uiLen) {
+    return SendFrame(iHandle, iMsgType, iFinal, pData, uiLen, [&](skeinway::detail::CClientConnection& connection) {
+        return connection.SendOnConnection(uiConnectionId, pData, uiLen);
+    });
 }
 
 extern "C" int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) {

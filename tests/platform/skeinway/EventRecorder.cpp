@@ -16,6 +16,7 @@ void CEventRecorder::Record(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG& stMs
     stEvent.iHandle = iHandle;
     stEvent.iType = stMsg.iMsgType;
     stEvent.iError = stMsg.iErrorCode;
+    stEvent.uiConnectionId = stMsg.uiConnectionId;
     if (stMsg.pPayload != nullptr) stEvent.strPayload.assign(stMsg.pPayload, stMsg.uiPayloadLen);
     stEvent.at = std::chrono::steady_clock::now();
     Hook hook;

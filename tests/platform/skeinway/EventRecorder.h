@@ -14,6 +14,7 @@ struct RecordedEvent {
     int32_t iHandle = -1;
     int32_t iType = 0;
     int32_t iError = 0;
+    uint32_t uiConnectionId = 0;
     std::string strPayload;
     std::chrono::steady_clock::time_point at;
 };

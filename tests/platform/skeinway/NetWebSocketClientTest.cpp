@@ -187,6 +187,7 @@ TEST_F(SkeinwayPeerTest, ServerCloseGivesCloseMsgAndNothingAfter) {
     const int32_t iHandle = Connect();
     ASSERT_EQ(SendText(iHandle, "CLOSE"), 1);
     ASSERT_TRUE(m_recorder.WaitForCount(CLOSE_MSG, 1, iHandle));
+    EXPECT_EQ(m_recorder.GetEvents().back().uiConnectionId, 1u);
 
     // Ten reconnection intervals: a handle that wrongly retried would report RECONN_START.
     EXPECT_TRUE(m_recorder.NothingFor(1000ms));
@@ -212,6 +213,8 @@ TEST_F(SkeinwayPeerTest, ServerAbsentAtStartIsRetriedUntilItComes) {
     auto events = m_recorder.GetEvents();
     EXPECT_EQ(events[0].iType, NO_TYPE);
     EXPECT_EQ(events[0].iError, NET_ERR_CONNECT_FAILED);
+    // No connection was established: the failure and the attempts belong to none.
+    for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].uiConnectionId, 0u) << "event " << i;
     for (size_t i = 1; i < events.size(); ++i) {
         EXPECT_EQ(events[i].iType, RECONN_START) << "event " << i;
         EXPECT_GE(events[i].at - events[i - 1].at, kInterval - 20ms) << "event " << i;
@@ -226,6 +229,51 @@ TEST_F(SkeinwayPeerTest, ServerAbsentAtStartIsRetriedUntilItComes) {
     EXPECT_EQ(*(itEstablished - 1), RECONN_SUCC);
     EXPECT_EQ(vecTypes.front(), NO_TYPE);
     EXPECT_TRUE(std::all_of(vecTypes.begin() + 1, itEstablished - 1, [](int32_t t) { return t == RECONN_START; }));
+    EXPECT_EQ(m_recorder.GetEvents()[static_cast<size_t>(itEstablished - vecTypes.begin())].uiConnectionId, 1u);
+}
+
+TEST_F(SkeinwayPeerTest, EachConnectionOfAHandleHasItsOwnNumberAndBoundSendsStayOnIt) {
+    RestartOnReconnect(m_recorder);
+    const int32_t iHandle = Connect({1, 0, 0, 100, 0});
+    const uint16_t usPort = m_peer.GetPort();
+    m_peer.Kill();
+    ASSERT_TRUE(m_recorder.WaitForCount(RECONN_START, 1));
+    ASSERT_TRUE(m_peer.Start("127.0.0.1", usPort));
+    ASSERT_TRUE(m_recorder.WaitForCount(ESTABLISH_MSG, 2));
+    ASSERT_TRUE(m_recorder.WaitUntil(
+        [&](const CEventRecorder::Events& events) { return TextsOf(events, iHandle).size() >= 2; }));
+
+    // Every event of a connection carries its number; the cycle in between belongs to none.
+    uint32_t uExpected = 1;
+    for (const RecordedEvent& e : m_recorder.GetEvents()) {
+        SCOPED_TRACE("event type " + std::to_string(e.iType));
+        if (e.iType == RECONN_START || e.iType == RECONN_SUCC) {
+            EXPECT_EQ(e.uiConnectionId, 0u);
+        } else {
+            EXPECT_EQ(e.uiConnectionId, uExpected);
+            if (e.iType == NO_TYPE) uExpected = 2;
+        }
+    }
+
+    const std::string strStale = "ECHO stale";
+    EXPECT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 1, 1, 1, strStale.c_str(),
+                                                   static_cast<uint32_t>(strStale.size() + 1)),
+              0);
+    EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
+    EXPECT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 0, 1, 1, strStale.c_str(),
+                                                   static_cast<uint32_t>(strStale.size() + 1)),
+              0);
+    EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
+
+    const std::string strFresh = "ECHO fresh";
+    ASSERT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 2, 1, 1, strFresh.c_str(),
+                                                   static_cast<uint32_t>(strFresh.size() + 1)),
+              1);
+    ASSERT_TRUE(WaitForText(m_recorder, iHandle, "fresh"));
+    const auto events = m_recorder.GetEvents();
+    EXPECT_EQ(events.back().uiConnectionId, 2u);
+    EXPECT_TRUE(TextsOf(events, iHandle).back() == "fresh");
+    for (const std::string& strText : TextsOf(events, iHandle)) EXPECT_NE(strText, "stale");
 }
 
 TEST_F(SkeinwayPeerTest, ServerKilledMidConnectionIsRetriedUntilItIsBack) {

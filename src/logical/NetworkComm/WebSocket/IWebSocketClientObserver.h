@@ -28,6 +28,9 @@ public:
         int32_t iType;
         std::string strText;                // TextMsg only
         Corvel::Error::ErrorCode stError;   // ErrorMsg only; else {0, 0}
+        // The transport's number of the connection the event belongs to (1, 2, ... per
+        // handle); 0 for an event of no established connection.
+        uint32_t uConnectionId = 0;
     };
 
     virtual void UpdateWebSocketClientState(const Param& stParam) = 0;

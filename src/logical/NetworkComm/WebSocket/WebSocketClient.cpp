@@ -48,7 +48,8 @@ bool IsIpv6Literal(const std::string& strAddress) {
 CWebSocketClient::CWebSocketClient()
     : Corvel::CObserverableWrap<CWebSocketClient, IWebSocketClientObserver>(this),
       m_iHandle(-1),
-      m_bConnected(false) {}
+      m_bConnected(false),
+      m_uConnectionId(0) {}
 
 CWebSocketClient::~CWebSocketClient() {
     // First, so that no queued event (the CloseMsg below included) runs on a client that is
@@ -97,14 +98,22 @@ bool CWebSocketClient::DisconnectServer() {
     if (iHandle == -1) {
         return true;
     }
-    // Returns once no report of this handle runs or will run, so the flag below stays.
+    // Returns once no report of this handle runs or will run, so the fields below stay.
     NET_WEBSOCKETCLIENT_Destroy(iHandle);
     m_bConnected = false;
-    AsyncNotifyObservers(IWebSocketClientObserver::Param(IWebSocketClientObserver::CloseMsg));
+    IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::CloseMsg);
+    stEvent.uConnectionId = m_uConnectionId.exchange(0);
+    AsyncNotifyObservers(stEvent);
     return true;
 }
 
-bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) {
+bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) { return Send(strMsg, false, 0); }
+
+bool CWebSocketClient::SendMsgToServer(const std::string& strMsg, uint32_t uConnectionId) {
+    return Send(strMsg, true, uConnectionId);
+}
+
+bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uConnectionId) {
     const int32_t iHandle = m_iHandle.load();
     if (iHandle == -1 || !m_bConnected) {
         TAMBER_LOG_ERROR(kLogModule, "Connect is not establish.Failed to SendMsgToServer. msg: [ %s ].",
@@ -112,8 +121,13 @@ bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) {
         Corvel::Error::SetLastError(TransportError(kNotConnectedCode));
         return false;
     }
-    if (NET_WEBSOCKETCLIENT_Send(iHandle, kTextFrame, kWholeMessage, strMsg.data(),
-                                 static_cast<uint32_t>(strMsg.size())) == 1) {
+    const uint32_t uiLen = static_cast<uint32_t>(strMsg.size());
+    // A bound frame is refused by the transport itself once its connection is gone.
+    const int32_t iResult =
+        bBound ? NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, uConnectionId, kTextFrame, kWholeMessage,
+                                                      strMsg.data(), uiLen)
+               : NET_WEBSOCKETCLIENT_Send(iHandle, kTextFrame, kWholeMessage, strMsg.data(), uiLen);
+    if (iResult == 1) {
         return true;
     }
     const int32_t iCode = NET_UTILS_GetLastError();
@@ -125,6 +139,8 @@ bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) {
 bool CWebSocketClient::IsConnected() const { return m_iHandle.load() != -1 && m_bConnected; }
 
 bool CWebSocketClient::IsHandleInvalid() const { return m_iHandle.load() == -1; }
+
+uint32_t CWebSocketClient::GetConnectionId() const { return m_uConnectionId.load(); }
 
 std::string CWebSocketClient::MakeUrl(const std::string& strAddress, unsigned short usPort) {
     const std::string strHost = IsIpv6Literal(strAddress) ? "[" + strAddress + "]" : strAddress;
@@ -143,8 +159,10 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
     switch (pMsg->iMsgType) {
         case NO_TYPE: {
             m_bConnected = false;
+            m_uConnectionId = 0;
             IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::ErrorMsg);
             stEvent.stError = TransportError(kNotConnectedCode);
+            stEvent.uConnectionId = pMsg->uiConnectionId;
             AsyncNotifyObservers(stEvent);
             TAMBER_LOG_INFO(kLogModule, "WebSocketClient NO_TYPE");
             break;
@@ -153,13 +171,18 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
             ReceiveText(*pMsg);
             break;
         case CLOSE_MSG:
-            ReceiveClose();
+            ReceiveClose(*pMsg);
             break;
-        case ESTABLISH_MSG:
+        case ESTABLISH_MSG: {
+            // The number first: whoever sees the client connected finds it.
+            m_uConnectionId = pMsg->uiConnectionId;
             m_bConnected = true;
-            AsyncNotifyObservers(IWebSocketClientObserver::Param(IWebSocketClientObserver::EstablishMsg));
+            IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::EstablishMsg);
+            stEvent.uConnectionId = pMsg->uiConnectionId;
+            AsyncNotifyObservers(stEvent);
             TAMBER_LOG_INFO(kLogModule, "WebSocketClient ESTABLISH_MSG");
             break;
+        }
         case RECONN_START:
             TAMBER_LOG_INFO(kLogModule, "WebSocketClient RECONN_START");
             break;
@@ -186,18 +209,23 @@ void CWebSocketClient::ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     if (pBuffer != nullptr) {
         std::memcpy(pBuffer, stMsg.pPayload, stMsg.uiPayloadLen);
         pBuffer[stMsg.uiPayloadLen] = '\0';
-        AsyncNotifyObservers(IWebSocketClientObserver::Param(IWebSocketClientObserver::TextMsg, pBuffer));
+        IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::TextMsg, pBuffer);
+        stEvent.uConnectionId = stMsg.uiConnectionId;
+        AsyncNotifyObservers(stEvent);
     }
     TAMBER_LOG_INFO(kLogModule, "WebSocketClient TEXT_MSG");
     delete[] pBuffer;
 }
 
-void CWebSocketClient::ReceiveClose() {
+void CWebSocketClient::ReceiveClose(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     m_bConnected = false;
+    m_uConnectionId = 0;
     // A DisconnectServer that took the handle first destroys it and reports the close itself.
     const int32_t iHandle = m_iHandle.exchange(-1);
     if (iHandle != -1) {
-        AsyncNotifyObservers(IWebSocketClientObserver::Param(IWebSocketClientObserver::CloseMsg));
+        IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::CloseMsg);
+        stEvent.uConnectionId = stMsg.uiConnectionId;
+        AsyncNotifyObservers(stEvent);
         auto* pTask = new (std::nothrow) details::CDestroyWebSocketClientHandleTask(iHandle);
         if (pTask != nullptr) {
             Corvel::CSingleton<CPluginWorkThread>::Instance().PostTask(pTask);

@@ -34,9 +34,13 @@ public:
     bool DisconnectServer();
     // The text's bytes, its trailing zero byte included, as one text frame.
     bool SendMsgToServer(const std::string& strMsg);
+    // As above, on the connection numbered uConnectionId only: never on a later one.
+    bool SendMsgToServer(const std::string& strMsg, uint32_t uConnectionId);
 
     bool IsConnected() const;
     bool IsHandleInvalid() const;
+    // The established connection's number; 0 while none is.
+    uint32_t GetConnectionId() const;
 
     // "ws://" + address + ":" + port; an IPv6 literal goes in brackets.
     static std::string MakeUrl(const std::string& strAddress, unsigned short usPort);
@@ -48,13 +52,16 @@ public:
     void NotifyObservers(const IWebSocketClientObserver::Param& stParam);
 
 private:
+    // bBound: only on the connection numbered uConnectionId.
+    bool Send(const std::string& strMsg, bool bBound, uint32_t uConnectionId);
     void ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg);
-    void ReceiveClose();
+    void ReceiveClose(const NET_WEBSOCKETCLIENT_MSG& stMsg);
 
     // Whoever takes the handle with one exchange (a close on the transport's thread, or a
     // disconnection) is the one that destroys it; -1 while none is held.
     std::atomic<int32_t> m_iHandle;
     std::atomic<bool> m_bConnected;
+    std::atomic<uint32_t> m_uConnectionId;
     // Held by ReceiveData; the destructor takes it once, to wait for a close report that took
     // the handle over and may still be running.
     std::mutex m_mtxReceive;

@@ -18,6 +18,7 @@ void CScriptedTransport::Reset() {
     m_vecCreated.clear();
     m_vecSent.clear();
     m_vecLive.clear();
+    m_mapConnections.clear();
     m_iCreateError = 0;
     m_iSendError = 0;
 }
@@ -33,6 +34,42 @@ void CScriptedTransport::FailSends(int32_t iError) {
 }
 
 void CScriptedTransport::Report(int32_t iHandle, int32_t iType, const char* pPayload, uint32_t uiLen) {
+    Deliver(iHandle, NumberEvent(iHandle, iType), iType, pPayload, uiLen);
+}
+
+void CScriptedTransport::ReportOn(int32_t iHandle, uint32_t uConnectionId, int32_t iType, const char* pPayload,
+                                  uint32_t uiLen) {
+    Deliver(iHandle, uConnectionId, iType, pPayload, uiLen);
+}
+
+uint32_t CScriptedTransport::OpenConnection(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    auto it = m_mapConnections.find(iHandle);
+    return it != m_mapConnections.end() ? it->second.uOpen : 0;
+}
+
+uint32_t CScriptedTransport::NumberEvent(int32_t iHandle, int32_t iType) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    Connections& connections = m_mapConnections[iHandle];
+    switch (iType) {
+        case ESTABLISH_MSG:
+            connections.uOpen = ++connections.uLast;
+            return connections.uOpen;
+        case TEXT_MSG:
+            return connections.uOpen;
+        case NO_TYPE:
+        case CLOSE_MSG: {
+            const uint32_t uEnded = connections.uOpen;
+            connections.uOpen = 0;
+            return uEnded;
+        }
+        default:
+            return 0;
+    }
+}
+
+void CScriptedTransport::Deliver(int32_t iHandle, uint32_t uConnectionId, int32_t iType, const char* pPayload,
+                                 uint32_t uiLen) {
     NET_WEBSOCKETCLIENT_PARAM stParam{};
     if (!FindBlock(iHandle, stParam)) return;
     NET_WEBSOCKETCLIENT_MSG stMsg{};
@@ -40,6 +77,7 @@ void CScriptedTransport::Report(int32_t iHandle, int32_t iType, const char* pPay
     stMsg.iMsgType = iType;
     stMsg.pPayload = pPayload;
     stMsg.uiPayloadLen = uiLen;
+    stMsg.uiConnectionId = uConnectionId;
     std::lock_guard<std::mutex> lock(m_mtxReport);
     t_bReporting = true;
     stParam.pfnCallback(iHandle, &stMsg, stParam.pUser);
@@ -96,11 +134,27 @@ int32_t CScriptedTransport::Start(int32_t iHandle) {
 }
 
 int32_t CScriptedTransport::Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal, const char* pData, uint32_t uiLen) {
+    return SendAs(iHandle, false, 0, iMsgType, iFinal, pData, uiLen);
+}
+
+int32_t CScriptedTransport::SendOnConnection(int32_t iHandle, uint32_t uConnectionId, int32_t iMsgType,
+                                             int32_t iFinal, const char* pData, uint32_t uiLen) {
+    return SendAs(iHandle, true, uConnectionId, iMsgType, iFinal, pData, uiLen);
+}
+
+int32_t CScriptedTransport::SendAs(int32_t iHandle, bool bBound, uint32_t uConnectionId, int32_t iMsgType,
+                                   int32_t iFinal, const char* pData, uint32_t uiLen) {
     Record(Call::kSend, iHandle);
     std::lock_guard<std::mutex> lock(m_mtx);
-    m_vecSent.push_back({iHandle, iMsgType, iFinal, std::string(pData, uiLen)});
-    if (m_iSendError != 0) {
-        t_iLastError = m_iSendError;
+    int32_t iError = m_iSendError;
+    if (iError == 0 && bBound) {
+        auto it = m_mapConnections.find(iHandle);
+        const uint32_t uOpen = it != m_mapConnections.end() ? it->second.uOpen : 0;
+        if (uConnectionId == 0 || uConnectionId != uOpen) iError = NET_ERR_NOT_CONNECTED;
+    }
+    m_vecSent.push_back({iHandle, iMsgType, iFinal, std::string(pData, uiLen), bBound, uConnectionId, iError == 0});
+    if (iError != 0) {
+        t_iLastError = iError;
         return 0;
     }
     return 1;
@@ -141,6 +195,10 @@ int32_t NET_WEBSOCKETCLIENT_Create(const NET_WEBSOCKETCLIENT_PARAM* pParam) {
 int32_t NET_WEBSOCKETCLIENT_Start(int32_t iHandle) { return CScriptedTransport::Instance().Start(iHandle); }
 int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal, const char* pData, uint32_t uiLen) {
     return CScriptedTransport::Instance().Send(iHandle, iMsgType, iFinal, pData, uiLen);
+}
+int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnectionId, int32_t iMsgType,
+                                             int32_t iFinal, const char* pData, uint32_t uiLen) {
+    return CScriptedTransport::Instance().SendOnConnection(iHandle, uiConnectionId, iMsgType, iFinal, pData, uiLen);
 }
 int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) { return CScriptedTransport::Instance().Destroy(iHandle); }
 int32_t NET_UTILS_GetLastError(void) { return t_iLastError; }

@@ -5,6 +5,7 @@
 // call, with results the test sets and events the test reports as the library would.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,9 @@ public:
         int32_t iMsgType;
         int32_t iFinal;
         std::string strBytes;
+        bool bBound;              // through SendOnConnection
+        uint32_t uConnectionId;   // the connection it was bound to, else 0
+        bool bAccepted;           // the result was 1
     };
 
     static CScriptedTransport& Instance();
@@ -43,7 +47,14 @@ public:
 
     // Reports an event of the handle to the callback of its parameter block, on the calling
     // thread, as the library's thread would; also after the handle was destroyed, for races.
+    // It numbers connections as the library does: ESTABLISH_MSG opens the handle's next one,
+    // which TEXT_MSG carries and NO_TYPE or CLOSE_MSG carries and ends; other events carry 0.
     void Report(int32_t iHandle, int32_t iType, const char* pPayload = nullptr, uint32_t uiLen = 0);
+    // Reports an event carrying exactly this connection number, changing no connection.
+    void ReportOn(int32_t iHandle, uint32_t uConnectionId, int32_t iType, const char* pPayload = nullptr,
+                  uint32_t uiLen = 0);
+    // The handle's open connection as Report numbered it; 0 while none is.
+    uint32_t OpenConnection(int32_t iHandle) const;
     // Calls the callback of iBlockHandle's block with exactly these arguments.
     void CallCallback(int32_t iBlockHandle, int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg, void* pUser);
 
@@ -56,18 +67,32 @@ public:
     int32_t Create(const NET_WEBSOCKETCLIENT_PARAM* pParam);
     int32_t Start(int32_t iHandle);
     int32_t Send(int32_t iHandle, int32_t iMsgType, int32_t iFinal, const char* pData, uint32_t uiLen);
+    // Refused with NET_ERR_NOT_CONNECTED unless uConnectionId is the handle's open connection.
+    int32_t SendOnConnection(int32_t iHandle, uint32_t uConnectionId, int32_t iMsgType, int32_t iFinal,
+                             const char* pData, uint32_t uiLen);
     int32_t Destroy(int32_t iHandle);
 
 private:
     CScriptedTransport() = default;
     void Record(Call::Kind eKind, int32_t iHandle);
     bool FindBlock(int32_t iHandle, NET_WEBSOCKETCLIENT_PARAM& stParam) const;
+    void Deliver(int32_t iHandle, uint32_t uConnectionId, int32_t iType, const char* pPayload, uint32_t uiLen);
+    // The connection an event of this type carries, opening or ending one as the library does.
+    uint32_t NumberEvent(int32_t iHandle, int32_t iType);
+    int32_t SendAs(int32_t iHandle, bool bBound, uint32_t uConnectionId, int32_t iMsgType, int32_t iFinal,
+                   const char* pData, uint32_t uiLen);
+
+    struct Connections {
+        uint32_t uLast = 0;
+        uint32_t uOpen = 0;
+    };
 
     mutable std::mutex m_mtx;
     std::vector<Call> m_vecCalls;
     std::vector<Created> m_vecCreated;
     std::vector<Sent> m_vecSent;
     std::vector<int32_t> m_vecLive;
+    std::map<int32_t, Connections> m_mapConnections;
     int32_t m_iLastHandle = 100;
     int32_t m_iCreateError = 0;
     int32_t m_iSendError = 0;

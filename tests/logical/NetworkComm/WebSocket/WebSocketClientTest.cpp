@@ -229,9 +229,12 @@ TEST_F(WebSocketClientTest, SendWithoutAnEstablishedConnectionSendsNothing) {
 
         EXPECT_FALSE(m_pClient->SendMsgToServer("<Message/>"));
         EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 7));
+        Corvel::Error::SetLastError(Code(0, 0));
+        EXPECT_FALSE(m_pClient->SendMsgToServer("<Message/>", 1));
+        EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 7));
         EXPECT_TRUE(m_transport.Sends().empty());
-        EXPECT_EQ(ClientLogs(), std::vector<std::string>{
-                                    "Error Connect is not establish.Failed to SendMsgToServer. msg: [ <Message/> ]."});
+        const std::string strLog = "Error Connect is not establish.Failed to SendMsgToServer. msg: [ <Message/> ].";
+        EXPECT_EQ(ClientLogs(), (std::vector<std::string>{strLog, strLog}));
     }
 }
 
@@ -252,6 +255,76 @@ TEST_F(WebSocketClientTest, SendHandsTheWholeTextWithItsZeroByteToTheTransport) 
     EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 9));
     EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ <Message "
                                                      "version=\"v1.0\"/>\\n ], Error Code: [9]."});
+}
+
+TEST_F(WebSocketClientTest, EventsCarryTheTransportsConnectionNumber) {
+    const int32_t iHandle = Open();
+    EXPECT_EQ(m_pClient->GetConnectionId(), 0u);
+    struct Step {
+        int32_t iType;
+        uint32_t uPosted;   // uConnectionId of the posted event
+        uint32_t uCurrent;  // GetConnectionId afterwards
+    };
+    const Step aSteps[] = {
+        {ESTABLISH_MSG, 1, 1}, {TEXT_MSG, 1, 1}, {NO_TYPE, 1, 0},     {RECONN_SUCC, 0, 0},
+        {ESTABLISH_MSG, 2, 2}, {TEXT_MSG, 2, 2}, {CLOSE_MSG, 2, 0},
+    };
+    for (const Step& step : aSteps) {
+        SCOPED_TRACE("event type " + std::to_string(step.iType));
+        m_transport.Report(iHandle, step.iType, "x", 1);
+        // Known on the reporting thread already, before the notification loop runs.
+        EXPECT_EQ(m_pClient->GetConnectionId(), step.uCurrent);
+        const auto vecEvents = Delivered();
+        if (step.iType == RECONN_SUCC) {
+            EXPECT_TRUE(vecEvents.empty());
+            continue;
+        }
+        ASSERT_EQ(vecEvents.size(), 1u);
+        EXPECT_EQ(vecEvents[0].uConnectionId, step.uPosted);
+    }
+
+    // The close of a disconnection names the connection it ended.
+    const int32_t iNext = Establish();
+    m_transport.Report(iNext, NO_TYPE);
+    m_transport.Report(iNext, ESTABLISH_MSG);
+    EXPECT_EQ(m_pClient->GetConnectionId(), 2u);
+    Delivered();
+    EXPECT_TRUE(m_pClient->DisconnectServer());
+    EXPECT_EQ(m_pClient->GetConnectionId(), 0u);
+    const auto vecEvents = Delivered();
+    ASSERT_EQ(vecEvents.size(), 1u);
+    EXPECT_EQ(vecEvents[0].iType, IWebSocketClientObserver::CloseMsg);
+    EXPECT_EQ(vecEvents[0].uConnectionId, 2u);
+}
+
+TEST_F(WebSocketClientTest, ABoundSendGoesOutOnItsOwnConnectionOnly) {
+    const int32_t iHandle = Establish();
+    const std::string strMsg("<Message/>\0", 11);
+    ASSERT_TRUE(m_pClient->SendMsgToServer(strMsg, 1));
+
+    // The link drops and comes back before the sender has heard of it.
+    m_transport.Report(iHandle, NO_TYPE);
+    m_transport.Report(iHandle, ESTABLISH_MSG);
+    ClientLogs();
+    EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg, 1));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, NET_ERR_NOT_CONNECTED));
+    EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ <Message/> ], Error Code: [3]."});
+    EXPECT_TRUE(m_pClient->SendMsgToServer(strMsg, 2));
+    // The plain send takes whichever connection is open.
+    EXPECT_TRUE(m_pClient->SendMsgToServer(strMsg));
+
+    const auto vecSent = m_transport.Sends();
+    ASSERT_EQ(vecSent.size(), 4u);
+    const std::pair<uint32_t, bool> aExpected[] = {{1, true}, {1, false}, {2, true}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("bound send " + std::to_string(i));
+        EXPECT_TRUE(vecSent[i].bBound);
+        EXPECT_EQ(vecSent[i].iHandle, iHandle);
+        EXPECT_EQ(vecSent[i].uConnectionId, aExpected[i].first);
+        EXPECT_EQ(vecSent[i].bAccepted, aExpected[i].second);
+        EXPECT_EQ(vecSent[i].strBytes, strMsg);
+    }
+    EXPECT_FALSE(vecSent[3].bBound);
 }
 
 TEST_F(WebSocketClientTest, DisconnectServerClosesOnceAndOnlyWhatItHolds) {
