@@ -49,6 +49,21 @@
 //   NET_WEBSOCKETCLIENT_SendOnConnection the one named. A frame is never written on another
 //   connection, even when its own is lost and the next is established while it waits.
 // - Messages up to 64 MiB are received; a larger one loses the connection (NO_TYPE).
+// - Back-pressure, for a handle whose block sets byAckTexts: every TEXT_MSG stays outstanding
+//   until the consumer acknowledges it with NET_WEBSOCKETCLIENT_AckText (from any thread, the
+//   callback's own included, at any later time). While a connection has 64 texts or 16 MiB
+//   of texts outstanding, the library starts no further read on it: what the server sends
+//   waits in the socket buffers, and TCP holds the server back. Reading resumes as soon as
+//   acknowledgements bring the connection below both bounds again. So a connection has at
+//   most 64 texts, and less than 16 MiB plus one message, outstanding, whatever the server
+//   sends: 64 texts keep a steady stream of small posts flowing without a pause, and 16 MiB
+//   leaves room for a few large posts at a time. While reading is paused the keep-alive is
+//   suspended (no ping goes out and no time-out runs: the silence is the consumer's, not the
+//   server's); it starts afresh when reading resumes. The server's pings, close frame and end
+//   of stream are seen only once reading resumes, after the texts before them; a server that
+//   vanishes meanwhile is noticed then, or by the deadline of a send. An acknowledgement for
+//   an ended connection or a destroyed handle does nothing. Without byAckTexts nothing is
+//   counted and reading never pauses.
 // - Every call may come from any thread, the callback's own included.
 
 #ifdef __cplusplus
@@ -93,6 +108,10 @@ typedef struct NET_WEBSOCKETCLIENT_PARAM {
                                       // connection and reconnection attempts alike
     NET_WEBSOCKETCLIENT_CALLBACK pfnCallback;  // must not be null
     void* pUser;                      // handed back to the callback
+    uint8_t byAckTexts;               // 1: each TEXT_MSG is acknowledged with
+                                      // NET_WEBSOCKETCLIENT_AckText, and reading pauses while
+                                      // too many are outstanding (contract above); 0: no
+                                      // acknowledgements, no pause
 } NET_WEBSOCKETCLIENT_PARAM;
 
 // A new handle (never -1, never one handed out before), or -1 with the last error set.
@@ -114,6 +133,12 @@ SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_Send(int32_t iHandle, int32_t iMsgType,
 SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnectionId,
                                                           int32_t iMsgType, int32_t iFinal,
                                                           const char* pData, uint32_t uiLen);
+
+// The consumer is done with one TEXT_MSG of the connection uiConnectionId (handles whose block
+// sets byAckTexts). The acknowledgement is taken on the I/O thread, where one for an ended
+// connection, or one more than the connection's outstanding texts, does nothing. 1 when the
+// handle is known, 0 (last error set) otherwise.
+SKEINWAY_API int32_t NET_WEBSOCKETCLIENT_AckText(int32_t iHandle, uint32_t uiConnectionId);
 
 // Starts the close handshake of an open connection and forgets the handle. Frames not yet
 // being written are dropped; a frame being written, and the close after it, get the handshake

@@ -36,6 +36,7 @@ ConnectionSettings ConnectionSettings::FromParam(const NET_WEBSOCKETCLIENT_PARAM
     ConnectionSettings stDefaults;
     ConnectionSettings stSettings;
     stSettings.bAutoReconnect = stParam.byAutoReconnect != 0;
+    stSettings.bAckTexts = stParam.byAckTexts != 0;
     stSettings.keepAlive = OrDefault(stParam.uiKeepAliveMs, stDefaults.keepAlive);
     stSettings.handshakeTimeout = OrDefault(stParam.uiHandshakeTimeoutMs, stDefaults.handshakeTimeout);
     stSettings.reconnectInterval = OrDefault(stParam.uiReconnectIntervalMs, stDefaults.reconnectInterval);
@@ -115,6 +116,10 @@ int32_t CClientConnection::SendBound(uint32_t uConnectionId, const char* pData, 
     return pWaiter ? pWaiter->Wait() : NET_ERR_NONE;
 }
 
+void CClientConnection::AckText(uint32_t uConnectionId) {
+    net::post(m_ioc, [self = shared_from_this(), uConnectionId] { self->OnAckText(uConnectionId); });
+}
+
 void CClientConnection::Destroy() {
     if (t_pDelivering == this) {
         m_bDestroyed = true;
@@ -192,11 +197,7 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
     // Requests and answers are single messages: none should wait for the previous one's ACK.
     error_code ecNoDelay;
     beast::get_lowest_layer(pSession->ws).socket().set_option(tcp::no_delay(true), ecNoDelay);
-    websocket::stream_base::timeout stTimeout;
-    stTimeout.handshake_timeout = m_stSettings.handshakeTimeout;
-    stTimeout.idle_timeout = m_stSettings.keepAlive;
-    stTimeout.keep_alive_pings = true;
-    pSession->ws.set_option(stTimeout);
+    pSession->ws.set_option(Timeouts(true));
     pSession->ws.auto_fragment(false);
     pSession->ws.read_message_max(kMaxMessageBytes);
     pSession->ws.write_buffer_bytes(kWriteBufferBytes);
@@ -221,6 +222,14 @@ void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code
     DoRead(pSession);
 }
 
+websocket::stream_base::timeout CClientConnection::Timeouts(bool bKeepAlive) const {
+    websocket::stream_base::timeout stTimeout;
+    stTimeout.handshake_timeout = m_stSettings.handshakeTimeout;
+    stTimeout.idle_timeout = bKeepAlive ? m_stSettings.keepAlive : websocket::stream_base::none();
+    stTimeout.keep_alive_pings = bKeepAlive;
+    return stTimeout;
+}
+
 void CClientConnection::DoRead(const SessionPtr& pSession) {
     pSession->ws.async_read(pSession->buffer,
                             [self = shared_from_this(), pSession](const error_code& ec, size_t nBytes) {
@@ -243,12 +252,46 @@ void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec,
     }
     // Binary messages are no part of the link and are dropped.
     if (pSession->ws.got_text()) {
+        if (m_stSettings.bAckTexts) {
+            // Counted first: the callback may acknowledge it at once.
+            pSession->queUnacked.push_back(static_cast<uint32_t>(nBytes));
+            pSession->uUnackedBytes += nBytes;
+        }
         Deliver(TEXT_MSG, pSession->uConnectionId, NET_ERR_NONE,
                 static_cast<const char*>(pSession->buffer.data().data()), static_cast<uint32_t>(nBytes));
     }
     pSession->buffer.consume(pSession->buffer.size());
     if (m_bDestroyed || !IsCurrent(pSession)) return;
+    ReadOnOrPause(pSession);
+}
+
+void CClientConnection::ReadOnOrPause(const SessionPtr& pSession) {
+    const bool bOverBound =
+        pSession->queUnacked.size() >= kMaxUnackedTexts || pSession->uUnackedBytes >= kMaxUnackedBytes;
+    if (bOverBound) {
+        if (!pSession->bReadPaused) {
+            pSession->bReadPaused = true;
+            pSession->ws.set_option(Timeouts(false));
+        }
+        return;
+    }
+    if (pSession->bReadPaused) {
+        pSession->bReadPaused = false;
+        // The read below arms the keep-alive afresh.
+        pSession->ws.set_option(Timeouts(true));
+    }
     DoRead(pSession);
+}
+
+void CClientConnection::OnAckText(uint32_t uConnectionId) {
+    const SessionPtr pSession = m_pSession;
+    if (!pSession || pSession->uConnectionId != uConnectionId || pSession->queUnacked.empty() ||
+        m_eState.load() != State::kOpen) {
+        return;
+    }
+    pSession->uUnackedBytes -= pSession->queUnacked.front();
+    pSession->queUnacked.pop_front();
+    if (pSession->bReadPaused && IsCurrent(pSession)) ReadOnOrPause(pSession);
 }
 
 void CClientConnection::EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame) {

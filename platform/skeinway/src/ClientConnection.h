@@ -22,6 +22,7 @@ namespace detail {
 
 struct ConnectionSettings {
     bool bAutoReconnect = true;
+    bool bAckTexts = false;
     std::chrono::milliseconds keepAlive{30000};
     std::chrono::milliseconds handshakeTimeout{2000};
     std::chrono::milliseconds reconnectInterval{3000};
@@ -38,6 +39,10 @@ class CClientConnection : public std::enable_shared_from_this<CClientConnection>
 public:
     // Largest message received; a larger one loses the connection.
     static constexpr size_t kMaxMessageBytes = 64u * 1024u * 1024u;
+    // With acknowledgements: no read starts while a connection has this many texts, or this
+    // many bytes of texts, outstanding.
+    static constexpr size_t kMaxUnackedTexts = 64;
+    static constexpr uint64_t kMaxUnackedBytes = 16u * 1024u * 1024u;
 
     CClientConnection(boost::asio::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
                       const ConnectionSettings& stSettings, NET_WEBSOCKETCLIENT_CALLBACK pfnCallback,
@@ -53,6 +58,8 @@ public:
     int32_t Send(const char* pData, uint32_t uiLen);
     // As Send, on the connection numbered uConnectionId only.
     int32_t SendOnConnection(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
+    // The consumer is done with one text of that connection.
+    void AckText(uint32_t uConnectionId);
     // Returns when no callback of this handle runs (but the caller's own) or will run; the
     // close handshake goes on on the I/O thread.
     void Destroy();
@@ -97,6 +104,10 @@ private:
         const bool bProbe;  // only tells whether the server can be reached
         uint32_t uConnectionId = 0;  // its number once established
         bool bWriting = false;
+        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
+        std::deque<uint32_t> queUnacked;
+        uint64_t uUnackedBytes = 0;
+        bool bReadPaused = false;
     };
     using SessionPtr = std::shared_ptr<Session>;
 
@@ -107,6 +118,11 @@ private:
     void OnConnect(const SessionPtr& pSession, const boost::system::error_code& ec);
     void OnHandshake(const SessionPtr& pSession, const boost::system::error_code& ec);
     void DoRead(const SessionPtr& pSession);
+    // Reads on, or pauses while the consumer has too many texts outstanding.
+    void ReadOnOrPause(const SessionPtr& pSession);
+    void OnAckText(uint32_t uConnectionId);
+    // The WebSocket time limits; without the keep-alive while reading is paused.
+    boost::beast::websocket::stream_base::timeout Timeouts(bool bKeepAlive) const;
     void OnRead(const SessionPtr& pSession, const boost::system::error_code& ec, size_t nBytes);
     int32_t SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
     void EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame);

@@ -19,8 +19,9 @@ constexpr int32_t kTransportErrorModule = 17;
 constexpr int32_t kNotConnectedCode = 7;
 
 // What the transport is asked for: reconnection on, keep-alive 30 s, handshakes 2 s, a retry
-// every 3 s, connection attempts 5 s.
+// every 3 s, connection attempts 5 s, and received texts held to its bound until acknowledged.
 constexpr uint8_t kAutoReconnect = 1;
+constexpr uint8_t kAckTexts = 1;
 constexpr uint32_t kKeepAliveMs = 30000;
 constexpr uint32_t kHandshakeTimeoutMs = 2000;
 constexpr uint32_t kReconnectIntervalMs = 3000;
@@ -76,6 +77,7 @@ bool CWebSocketClient::ConnectServer(const std::string& strAddress, unsigned sho
     stParam.uiConnectTimeoutMs = kConnectTimeoutMs;
     stParam.pfnCallback = &CWebSocketClient::ReceiveDataCallback;
     stParam.pUser = this;
+    stParam.byAckTexts = kAckTexts;
 
     const int32_t iHandle = NET_WEBSOCKETCLIENT_Create(&stParam);
     m_bConnected = false;
@@ -201,6 +203,9 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
 }
 
 void CWebSocketClient::ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
+    // Every text is acknowledged, one that is not passed on too: here, as this goes.
+    QueuedText stText{IWebSocketClientObserver::Param(IWebSocketClientObserver::TextMsg),
+                      std::make_shared<const details::CTextReceipt>(stMsg.iHandle, stMsg.uiConnectionId)};
     if (stMsg.pPayload == nullptr || stMsg.uiPayloadLen == 0) {
         return;
     }
@@ -209,9 +214,10 @@ void CWebSocketClient::ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     if (pBuffer != nullptr) {
         std::memcpy(pBuffer, stMsg.pPayload, stMsg.uiPayloadLen);
         pBuffer[stMsg.uiPayloadLen] = '\0';
-        IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::TextMsg, pBuffer);
-        stEvent.uConnectionId = stMsg.uiConnectionId;
-        AsyncNotifyObservers(stEvent);
+        stText.stParam = IWebSocketClientObserver::Param(IWebSocketClientObserver::TextMsg, pBuffer);
+        stText.stParam.uConnectionId = stMsg.uiConnectionId;
+        // The queued call holds the receipt from here until it has run or been dropped.
+        AsyncNotifyObservers(stText);
     }
     TAMBER_LOG_INFO(kLogModule, "WebSocketClient TEXT_MSG");
     delete[] pBuffer;
@@ -237,5 +243,7 @@ void CWebSocketClient::ReceiveClose(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
 void CWebSocketClient::NotifyObservers(const IWebSocketClientObserver::Param& stParam) {
     GetObserverList().NotifyCopy(&IWebSocketClientObserver::UpdateWebSocketClientState, stParam);
 }
+
+void CWebSocketClient::NotifyObservers(const QueuedText& stText) { NotifyObservers(stText.stParam); }
 
 }  // namespace Tamber

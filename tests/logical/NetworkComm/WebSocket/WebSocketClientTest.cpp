@@ -148,6 +148,7 @@ TEST_F(WebSocketClientTest, ConnectServerCreatesAndStartsATransportClient) {
     EXPECT_EQ(stParam.uiConnectTimeoutMs, 5000u);
     EXPECT_EQ(stParam.pfnCallback, &CWebSocketClient::ReceiveDataCallback);
     EXPECT_EQ(stParam.pUser, m_pClient.get());
+    EXPECT_EQ(stParam.byAckTexts, 1);
     EXPECT_EQ(m_transport.CountCalls(Call::kStart, vecCreated[0].iHandle), 1u);
 
     // Open but not connected, and nothing to tell before the outcome.
@@ -428,6 +429,44 @@ TEST_F(WebSocketClientTest, TextEventsCarryTheTextUpToItsFirstZeroByte) {
             EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Info WebSocketClient TEXT_MSG"});
         }
         EXPECT_TRUE(m_pClient->IsConnected());
+    }
+}
+
+TEST_F(WebSocketClientTest, EachTextIsAcknowledgedOnceItsEventHasRunOrBeenDropped) {
+    struct Case {
+        const char* pszName;
+        bool bDestroyClientFirst;  // the queued events are dropped unrun
+    };
+    for (const Case& c : {Case{"events run", false}, Case{"events dropped", true}}) {
+        SCOPED_TRACE(c.pszName);
+        StartOver();
+        const int32_t iHandle = Establish();
+        m_transport.Report(iHandle, NO_TYPE);
+        m_transport.Report(iHandle, ESTABLISH_MSG);  // connection 2
+        Delivered();
+        {
+            TamberTest::CLoopBlocker blockNotify;
+            m_transport.Report(iHandle, TEXT_MSG, "first", 5);
+            m_transport.Report(iHandle, TEXT_MSG, "second", 6);
+            // Nothing is passed on for these, so they are done with at once.
+            m_transport.Report(iHandle, TEXT_MSG, "empty", 0);
+            m_transport.Report(iHandle, TEXT_MSG, nullptr, 4);
+            EXPECT_EQ(m_transport.Acks().size(), 2u);
+            if (c.bDestroyClientFirst) {
+                m_pClient->RemoveObserverSync(&m_observer);
+                m_pClient.reset();
+            }
+            // The queued texts are still the consumer's.
+            EXPECT_EQ(m_transport.Acks().size(), 2u);
+        }
+        const auto vecEvents = Delivered();
+        EXPECT_EQ(vecEvents.size(), c.bDestroyClientFirst ? 0u : 2u);
+        const auto vecAcks = m_transport.Acks();
+        ASSERT_EQ(vecAcks.size(), 4u);
+        for (const auto& stAck : vecAcks) {
+            EXPECT_EQ(stAck.iHandle, iHandle);
+            EXPECT_EQ(stAck.uConnectionId, 2u);
+        }
     }
 }
 
