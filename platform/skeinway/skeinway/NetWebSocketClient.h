@@ -40,11 +40,21 @@
 //   included) as one text frame, without copying them: the I/O thread writes them from the
 //   caller's buffer (masking them through its write buffer) while the caller waits, and Send
 //   returns 1 once the frame is written, 0 when the connection is lost, closed or destroyed
-//   first. Frames of one handle go out in the order of the calls. It fails at once (0, with
+//   first, or when the send deadline passes first. Frames of one handle go out in the order
+//   of the calls. It fails at once (0, with
 //   its last error) on an unknown, closed or not yet connected handle. Called from inside a
 //   callback, where the I/O thread cannot wait for itself, it copies the bytes and returns 1
 //   once the frame is queued. A sender waits only for the I/O thread, so it must not hold a
 //   lock that the callback takes.
+// - Send deadline: a frame not written 5 s after its call (time spent behind other frames
+//   included) ends its connection as a loss does: NO_TYPE with NET_ERR_TIMEOUT, then
+//   reconnection as after any loss. That frame's Send returns 0 with NET_ERR_TIMEOUT, and
+//   the frames queued behind it return 0 with NET_ERR_NOT_CONNECTED. A frame counts as
+//   written once the socket has taken it, so only a server that stops reading (its receive
+//   buffer and our send buffer full) reaches the deadline. 5 s: a message of the protocol is
+//   at most a few hundred KiB, which a working link takes in far less, while a server that
+//   accepts and stops reading can hold a sender (and whatever waits behind that sender) for
+//   no longer than that; the keep-alive would take 30 s and more.
 // - A frame belongs to one connection: Send takes the one open at the call,
 //   NET_WEBSOCKETCLIENT_SendOnConnection the one named. A frame is never written on another
 //   connection, even when its own is lost and the next is established while it waits.

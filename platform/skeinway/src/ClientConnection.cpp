@@ -63,7 +63,12 @@ CClientConnection::Frame::~Frame() {
 }
 
 CClientConnection::Session::Session(net::io_context& ioc, uint64_t uSessionId, bool bProbeOnly)
-    : resolver(ioc), ws(ioc), timerCloseDeadline(ioc), uId(uSessionId), bProbe(bProbeOnly) {}
+    : resolver(ioc),
+      ws(ioc),
+      timerCloseDeadline(ioc),
+      timerWriteDeadline(ioc),
+      uId(uSessionId),
+      bProbe(bProbeOnly) {}
 
 CClientConnection::CClientConnection(net::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
                                      const ConnectionSettings& stSettings,
@@ -99,6 +104,8 @@ int32_t CClientConnection::SendOnConnection(uint32_t uConnectionId, const char* 
 
 int32_t CClientConnection::SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen) {
     auto pFrame = std::make_unique<Frame>();
+    // Counted from the call: time spent behind other frames counts too.
+    pFrame->deadline = std::chrono::steady_clock::now() + kSendDeadline;
     std::shared_ptr<CSendWaiter> pWaiter;
     if (t_pDelivering != nullptr) {
         pFrame->strCopy.assign(pData, uiLen);
@@ -305,6 +312,10 @@ void CClientConnection::EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame) {
 void CClientConnection::DoWrite(const SessionPtr& pSession) {
     pSession->bWriting = true;
     const Frame& stFrame = *pSession->queFrames.front();
+    pSession->timerWriteDeadline.expires_at(stFrame.deadline);
+    pSession->timerWriteDeadline.async_wait([self = shared_from_this(), pSession](const error_code& ec) {
+        self->OnWriteDeadline(pSession, ec);
+    });
     pSession->ws.async_write(net::buffer(stFrame.pData, stFrame.nLen),
                              [self = shared_from_this(), pSession](const error_code& ec, size_t) {
                                  self->OnWrite(pSession, ec);
@@ -314,9 +325,11 @@ void CClientConnection::DoWrite(const SessionPtr& pSession) {
 void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec) {
     pSession->bWriting = false;
     if (pSession->queFrames.front()->pWaiter) {
-        pSession->queFrames.front()->pWaiter->Complete(ec ? NET_ERR_CONNECTION_LOST : NET_ERR_NONE);
+        const int32_t iLost = pSession->iWriteFailure != NET_ERR_NONE ? pSession->iWriteFailure : NET_ERR_CONNECTION_LOST;
+        pSession->queFrames.front()->pWaiter->Complete(ec ? iLost : NET_ERR_NONE);
     }
     pSession->queFrames.pop_front();
+    if (pSession->queFrames.empty()) pSession->timerWriteDeadline.cancel();
     if (!IsCurrent(pSession)) {
         DropQueuedFrames(*pSession);
         return;
@@ -326,6 +339,18 @@ void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec
         return;
     }
     if (!pSession->queFrames.empty()) DoWrite(pSession);
+}
+
+void CClientConnection::OnWriteDeadline(const SessionPtr& pSession, const error_code& ec) {
+    // Cancelled, or re-armed for a later frame after this one had fired.
+    if (ec || !IsCurrent(pSession) || !pSession->bWriting ||
+        pSession->queFrames.front()->deadline > std::chrono::steady_clock::now()) {
+        return;
+    }
+    // A server that takes nothing more must not hold the sender: the connection counts as
+    // lost, and the closed socket ends the write.
+    pSession->iWriteFailure = NET_ERR_TIMEOUT;
+    Fail(NET_ERR_TIMEOUT, pSession->uConnectionId);
 }
 
 void CClientConnection::DropQueuedFrames(Session& session) {
@@ -370,6 +395,7 @@ void CClientConnection::DoDestroy() {
         SessionPtr pSession = std::move(m_pSession);
         ++m_uStep;
         DropQueuedFrames(*pSession);
+        pSession->timerWriteDeadline.cancel();
         pSession->timerCloseDeadline.expires_after(m_stSettings.handshakeTimeout);
         pSession->timerCloseDeadline.async_wait([pSession](const error_code& ec) {
             if (!ec) beast::get_lowest_layer(pSession->ws).close();
@@ -387,6 +413,7 @@ void CClientConnection::Abandon() {
     if (!m_pSession) return;
     SessionPtr pSession = std::move(m_pSession);
     DropQueuedFrames(*pSession);
+    pSession->timerWriteDeadline.cancel();
     pSession->resolver.cancel();
     error_code ec;
     beast::get_lowest_layer(pSession->ws).socket().close(ec);

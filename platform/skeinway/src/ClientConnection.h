@@ -43,6 +43,8 @@ public:
     // many bytes of texts, outstanding.
     static constexpr size_t kMaxUnackedTexts = 64;
     static constexpr uint64_t kMaxUnackedBytes = 16u * 1024u * 1024u;
+    // A frame not written this long after its Send loses the connection.
+    static constexpr std::chrono::seconds kSendDeadline{5};
 
     CClientConnection(boost::asio::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
                       const ConnectionSettings& stSettings, NET_WEBSOCKETCLIENT_CALLBACK pfnCallback,
@@ -86,6 +88,7 @@ private:
         ~Frame();
         const char* pData = nullptr;
         size_t nLen = 0;
+        std::chrono::steady_clock::time_point deadline;
         std::string strCopy;
         std::shared_ptr<CSendWaiter> pWaiter;
     };
@@ -100,11 +103,12 @@ private:
         boost::beast::flat_buffer buffer;
         std::deque<FramePtr> queFrames;  // the front one is being written while bWriting
         boost::asio::steady_timer timerCloseDeadline;
+        boost::asio::steady_timer timerWriteDeadline;  // of the frame being written
         const uint64_t uId;
         const bool bProbe;  // only tells whether the server can be reached
         uint32_t uConnectionId = 0;  // its number once established
         bool bWriting = false;
-        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
+        int32_t iWriteFailure = NET_ERR_NONE;  // set when the write deadline ended it        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
         std::deque<uint32_t> queUnacked;
         uint64_t uUnackedBytes = 0;
         bool bReadPaused = false;
@@ -128,6 +132,7 @@ private:
     void EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame);
     void DoWrite(const SessionPtr& pSession);
     void OnWrite(const SessionPtr& pSession, const boost::system::error_code& ec);
+    void OnWriteDeadline(const SessionPtr& pSession, const boost::system::error_code& ec);
     // Ends the current attempt or connection (uConnectionId: the established one, else 0).
     void Fail(int32_t iError, uint32_t uConnectionId);
     void ScheduleRetry();

@@ -436,9 +436,10 @@ TEST(SkeinwayStalledPeer, DestroyWakesASenderWhoseFrameThePeerDoesNotRead) {
 
     const auto destroyed = std::chrono::steady_clock::now();
     EXPECT_EQ(NET_WEBSOCKETCLIENT_Destroy(handle.Get()), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s);
     sender.join();
-    // Within the handshake limit, not when the keep-alive gives up 30 s later.
-    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 10s);
+    // Within the handshake limit (300 ms), before the send deadline (5 s) or the keep-alive.
+    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 3s);
     EXPECT_EQ(iResult.load(), 0);
     EXPECT_EQ(iError.load(), NET_ERR_CONNECTION_LOST);
 }
