@@ -8,6 +8,7 @@
 #include "foundation/PluginLog.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "logical/NetworkComm/WebSocket/CredentialMask.h"
 #include "logical/NetworkComm/WebSocket/DestroyWebSocketClientHandleTask.h"
 
 namespace Tamber {
@@ -119,7 +120,7 @@ bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uCo
     const int32_t iHandle = m_iHandle.load();
     if (iHandle == -1 || !m_bConnected) {
         TAMBER_LOG_ERROR(kLogModule, "Connect is not establish.Failed to SendMsgToServer. msg: [ %s ].",
-                         strMsg.c_str());
+                         details::MaskCredentials(strMsg).c_str());
         Corvel::Error::SetLastError(TransportError(kNotConnectedCode));
         return false;
     }
@@ -134,7 +135,8 @@ bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uCo
     }
     const int32_t iCode = NET_UTILS_GetLastError();
     Corvel::Error::SetLastError(TransportError(iCode));
-    TAMBER_LOG_ERROR(kLogModule, "Failed to SendMsgToServer. msg: [ %s ], Error Code: [%d].", strMsg.c_str(), iCode);
+    TAMBER_LOG_ERROR(kLogModule, "Failed to SendMsgToServer. msg: [ %s ], Error Code: [%d].",
+                     details::MaskCredentials(strMsg).c_str(), iCode);
     return false;
 }
 

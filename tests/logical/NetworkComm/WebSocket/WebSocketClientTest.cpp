@@ -328,6 +328,23 @@ TEST_F(WebSocketClientTest, ABoundSendGoesOutOnItsOwnConnectionOnly) {
     EXPECT_FALSE(vecSent[3].bBound);
 }
 
+TEST_F(WebSocketClientTest, AMessageThatCouldNotBeSentIsLoggedWithoutItsCredentials) {
+    const std::string strMsg =
+        "<Device><UserName>admin</UserName><Pwd>c2VjcmV0</Pwd><DataRandomKey>a2V5</DataRandomKey></Device>";
+    const std::string strShown = "<Device><UserName>***</UserName><Pwd>***</Pwd><DataRandomKey>***</DataRandomKey></Device>";
+    EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg));
+    EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Connect is not establish.Failed to SendMsgToServer. msg: [ " +
+                                                     strShown + " ]."});
+    Establish();
+    m_transport.FailSends(NET_ERR_CONNECTION_LOST);
+    EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg, 1));
+    EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ " + strShown +
+                                                     " ], Error Code: [10]."});
+    // What went to the transport is the message itself.
+    ASSERT_EQ(m_transport.Sends().size(), 1u);
+    EXPECT_EQ(m_transport.Sends()[0].strBytes, strMsg);
+}
+
 TEST_F(WebSocketClientTest, DisconnectServerClosesOnceAndOnlyWhatItHolds) {
     EXPECT_TRUE(m_pClient->DisconnectServer());
     EXPECT_TRUE(m_transport.Calls().empty());
