@@ -19,8 +19,8 @@
 //   event for that handle follows it; the handle stays until it is destroyed, and Start and
 //   Send fail on it with NET_ERR_CLOSED.
 // - A failed connection attempt and a lost connection (end of stream, reset or keep-alive time
-//   out, all without a close frame) give NO_TYPE once, with the reason in iErrorCode. The
-//   handle stays. When the block asks for reconnection, the library then tries every
+//   out, all without a close frame) give NO_TYPE once, with the reason in iErrorCode and in
+//   words in pszFailedStep and pszReason (valid during the callback only). The handle stays. When the block asks for reconnection, the library then tries every
 //   reconnection interval whether the server can be reached (a TCP connection that it closes
 //   again at once): RECONN_START for each attempt, nothing more for a failed one, and
 //   RECONN_SUCC for the first that succeeds, after which it waits. NET_WEBSOCKETCLIENT_Start
@@ -98,6 +98,10 @@ typedef struct NET_WEBSOCKETCLIENT_MSG {
     int32_t iMsgType;       // a NET_WEBSOCKETCLIENT_MSG_TYPE value
     const char* pPayload;   // TEXT_MSG: the message bytes; else null
     uint32_t uiConnectionId;  // the established connection the event belongs to; else 0
+    const char* pszFailedStep;  // NO_TYPE: the step that failed, one of "resolve", "connect",
+                                // "handshake", "read" and "write"; else null
+    const char* pszReason;      // NO_TYPE: the network library's message for the failure
+                                // (from the network, so log it as untrusted text); else null
 } NET_WEBSOCKETCLIENT_MSG;
 
 typedef void (*NET_WEBSOCKETCLIENT_CALLBACK)(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg,

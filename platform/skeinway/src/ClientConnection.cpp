@@ -171,7 +171,7 @@ void CClientConnection::OnResolve(const SessionPtr& pSession, const error_code& 
         if (pSession->bProbe) {
             ScheduleRetry();
         } else {
-            Fail(NET_ERR_RESOLVE_FAILED, 0);
+            Fail(NET_ERR_RESOLVE_FAILED, 0, "resolve", ec);
         }
         return;
     }
@@ -191,11 +191,11 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
         }
         Abandon();
         m_eState = State::kReachable;
-        Deliver(RECONN_SUCC, 0);
+        Deliver(EventOf(RECONN_SUCC, 0));
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED), 0);
+        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED), 0, "connect", ec);
         return;
     }
 
@@ -218,13 +218,13 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
 void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code& ec) {
     if (!IsCurrent(pSession)) return;
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0);
+        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0, "handshake", ec);
         return;
     }
     pSession->uConnectionId = ++m_uLastConnectionId;
     m_eState = State::kOpen;
     m_uOpenConnectionId = pSession->uConnectionId;
-    Deliver(ESTABLISH_MSG, pSession->uConnectionId);
+    Deliver(EventOf(ESTABLISH_MSG, pSession->uConnectionId));
     if (m_bDestroyed) return;
     DoRead(pSession);
 }
@@ -250,11 +250,11 @@ void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec,
         Abandon();
         m_uOpenConnectionId = 0;
         m_eState = State::kClosed;
-        Deliver(CLOSE_MSG, pSession->uConnectionId);
+        Deliver(EventOf(CLOSE_MSG, pSession->uConnectionId));
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST), pSession->uConnectionId);
+        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST), pSession->uConnectionId, "read", ec);
         return;
     }
     // Binary messages are no part of the link and are dropped.
@@ -264,8 +264,10 @@ void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec,
             pSession->queUnacked.push_back(static_cast<uint32_t>(nBytes));
             pSession->uUnackedBytes += nBytes;
         }
-        Deliver(TEXT_MSG, pSession->uConnectionId, NET_ERR_NONE,
-                static_cast<const char*>(pSession->buffer.data().data()), static_cast<uint32_t>(nBytes));
+        NET_WEBSOCKETCLIENT_MSG stMsg = EventOf(TEXT_MSG, pSession->uConnectionId);
+        stMsg.pPayload = static_cast<const char*>(pSession->buffer.data().data());
+        stMsg.uiPayloadLen = static_cast<uint32_t>(nBytes);
+        Deliver(stMsg);
     }
     pSession->buffer.consume(pSession->buffer.size());
     if (m_bDestroyed || !IsCurrent(pSession)) return;
@@ -335,7 +337,7 @@ void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec
         return;
     }
     if (ec) {
-        Fail(NET_ERR_CONNECTION_LOST, pSession->uConnectionId);
+        Fail(NET_ERR_CONNECTION_LOST, pSession->uConnectionId, "write", ec);
         return;
     }
     if (!pSession->queFrames.empty()) DoWrite(pSession);
@@ -350,7 +352,7 @@ void CClientConnection::OnWriteDeadline(const SessionPtr& pSession, const error_
     // A server that takes nothing more must not hold the sender: the connection counts as
     // lost, and the closed socket ends the write.
     pSession->iWriteFailure = NET_ERR_TIMEOUT;
-    Fail(NET_ERR_TIMEOUT, pSession->uConnectionId);
+    Fail(NET_ERR_TIMEOUT, pSession->uConnectionId, "write", beast::error::timeout);
 }
 
 void CClientConnection::DropQueuedFrames(Session& session) {
@@ -358,11 +360,16 @@ void CClientConnection::DropQueuedFrames(Session& session) {
     while (session.queFrames.size() > (session.bWriting ? 1u : 0u)) session.queFrames.pop_back();
 }
 
-void CClientConnection::Fail(int32_t iError, uint32_t uConnectionId) {
+void CClientConnection::Fail(int32_t iError, uint32_t uConnectionId, const char* pszStep, const error_code& ec) {
     Abandon();
     m_uOpenConnectionId = 0;
     m_eState = State::kWaitingRetry;
-    Deliver(NO_TYPE, uConnectionId, iError);
+    NET_WEBSOCKETCLIENT_MSG stMsg = EventOf(NO_TYPE, uConnectionId);
+    stMsg.iErrorCode = iError;
+    const std::string strReason = ec.message();
+    stMsg.pszFailedStep = pszStep;
+    stMsg.pszReason = strReason.c_str();
+    Deliver(stMsg);
     if (m_bDestroyed || !m_stSettings.bAutoReconnect) return;
     ScheduleRetry();
 }
@@ -380,7 +387,7 @@ void CClientConnection::ScheduleRetry() {
 void CClientConnection::OnRetryTimer(uint64_t uStep, const error_code& ec) {
     if (ec || uStep != m_uStep || m_bDestroyed) return;
     m_eState = State::kProbing;
-    Deliver(RECONN_START, 0);
+    Deliver(EventOf(RECONN_START, 0));
     // A Start from inside the callback is queued behind this, and restarts from the probe.
     if (m_bDestroyed) return;
     BeginSession(true);
@@ -423,18 +430,19 @@ bool CClientConnection::IsCurrent(const SessionPtr& pSession) const {
     return pSession == m_pSession && !m_bDestroyed;
 }
 
-void CClientConnection::Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError, const char* pPayload,
-                                uint32_t uiLen) {
+NET_WEBSOCKETCLIENT_MSG CClientConnection::EventOf(int32_t iType, uint32_t uConnectionId) const {
+    NET_WEBSOCKETCLIENT_MSG stMsg{};
+    stMsg.iHandle = m_iHandle;
+    stMsg.iErrorCode = NET_ERR_NONE;
+    stMsg.iMsgType = iType;
+    stMsg.uiConnectionId = uConnectionId;
+    return stMsg;
+}
+
+void CClientConnection::Deliver(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     if (m_bDestroyed) return;
     std::lock_guard<std::mutex> lock(m_mtxCallback);
     if (m_bDestroyed) return;
-    NET_WEBSOCKETCLIENT_MSG stMsg{};
-    stMsg.iHandle = m_iHandle;
-    stMsg.iErrorCode = iError;
-    stMsg.uiPayloadLen = uiLen;
-    stMsg.iMsgType = iType;
-    stMsg.pPayload = pPayload;
-    stMsg.uiConnectionId = uConnectionId;
     const CClientConnection* pOuter = t_pDelivering;
     t_pDelivering = this;
     m_pfnCallback(m_iHandle, &stMsg, m_pUser);

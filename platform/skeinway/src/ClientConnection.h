@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "TcpStream.h"
 #include "WebSocketUrl.h"
 #include "skeinway/NetWebSocketClient.h"
 
@@ -99,7 +100,7 @@ private:
     struct Session {
         Session(boost::asio::io_context& ioc, uint64_t uSessionId, bool bProbeOnly);
         boost::asio::ip::tcp::resolver resolver;
-        boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+        boost::beast::websocket::stream<CTcpStream> ws;
         boost::beast::flat_buffer buffer;
         std::deque<FramePtr> queFrames;  // the front one is being written while bWriting
         boost::asio::steady_timer timerCloseDeadline;
@@ -133,16 +134,18 @@ private:
     void DoWrite(const SessionPtr& pSession);
     void OnWrite(const SessionPtr& pSession, const boost::system::error_code& ec);
     void OnWriteDeadline(const SessionPtr& pSession, const boost::system::error_code& ec);
-    // Ends the current attempt or connection (uConnectionId: the established one, else 0).
-    void Fail(int32_t iError, uint32_t uConnectionId);
+    // Ends the current attempt or connection (uConnectionId: the established one, else 0)
+    // with the reason: the step that failed and the error it failed with.
+    void Fail(int32_t iError, uint32_t uConnectionId, const char* pszStep, const boost::system::error_code& ec);
     void ScheduleRetry();
     void OnRetryTimer(uint64_t uStep, const boost::system::error_code& ec);
     void DoDestroy();
     void Abandon();
     static void DropQueuedFrames(Session& session);
     bool IsCurrent(const SessionPtr& pSession) const;
-    void Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError = NET_ERR_NONE,
-                 const char* pPayload = nullptr, uint32_t uiLen = 0);
+    // An event of this handle with nothing more in it.
+    NET_WEBSOCKETCLIENT_MSG EventOf(int32_t iType, uint32_t uConnectionId) const;
+    void Deliver(const NET_WEBSOCKETCLIENT_MSG& stMsg);
 
     boost::asio::io_context& m_ioc;
     const int32_t m_iHandle;

@@ -149,6 +149,8 @@ TEST_F(SkeinwayPeerTest, ServerAbsentAtStartIsRetriedUntilItComes) {
     auto events = m_recorder.GetEvents();
     EXPECT_EQ(events[0].iType, NO_TYPE);
     EXPECT_EQ(events[0].iError, NET_ERR_CONNECT_FAILED);
+    EXPECT_EQ(events[0].strFailedStep, "connect");
+    EXPECT_FALSE(events[0].strReason.empty());
     // No connection was established: the failure and the attempts belong to none.
     for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].uiConnectionId, 0u) << "event " << i;
     for (size_t i = 1; i < events.size(); ++i) {
@@ -226,6 +228,8 @@ TEST_F(SkeinwayPeerTest, ServerKilledMidConnectionIsRetriedUntilItIsBack) {
                                      [](const RecordedEvent& e) { return e.iType == NO_TYPE; });
     ASSERT_NE(itLost, events.end());
     EXPECT_EQ(itLost->iError, NET_ERR_CONNECTION_LOST);
+    EXPECT_EQ(itLost->strFailedStep, "read");
+    EXPECT_FALSE(itLost->strReason.empty());
     EXPECT_EQ(SendText(iHandle, "ECHO lost"), 0);
     EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
 
@@ -253,8 +257,9 @@ TEST_F(SkeinwayPeerTest, AServerThatStopsAnsweringTimesOut) {
     struct Case {
         const char* pszName;
         bool bStallBeforeHandshake;
+        const char* pszStep;
     };
-    for (const Case& c : {Case{"opening handshake", true}, Case{"keep-alive", false}}) {
+    for (const Case& c : {Case{"opening handshake", true, "handshake"}, Case{"keep-alive", false, "read"}}) {
         SCOPED_TRACE(c.pszName);
         ASSERT_TRUE(m_peer.Start());
         CEventRecorder recorder;
@@ -270,6 +275,8 @@ TEST_F(SkeinwayPeerTest, AServerThatStopsAnsweringTimesOut) {
         const auto events = recorder.GetEvents();
         EXPECT_EQ(events.back().iType, NO_TYPE);
         EXPECT_EQ(events.back().iError, NET_ERR_TIMEOUT);
+        EXPECT_EQ(events.back().strFailedStep, c.pszStep);
+        EXPECT_FALSE(events.back().strReason.empty());
         m_peer.Kill();
     }
 }

@@ -100,6 +100,8 @@ TEST(SkeinwaySendDeadline, AServerThatStopsReadingLosesTheConnectionAtTheDeadlin
         if (e.iType != NO_TYPE) continue;
         EXPECT_EQ(e.iError, NET_ERR_TIMEOUT);
         EXPECT_EQ(e.uiConnectionId, 1u);
+        EXPECT_EQ(e.strFailedStep, "write");
+        EXPECT_FALSE(e.strReason.empty());
     }
 }
 

@@ -168,6 +168,10 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
             stEvent.stError = TransportError(kNotConnectedCode);
             stEvent.uConnectionId = pMsg->uiConnectionId;
             AsyncNotifyObservers(stEvent);
+            // Why, in the transport's words; they come from the network, the logger escapes them.
+            TAMBER_LOG_WARN(kLogModule, "WebSocketClient connection failed. step: %s, reason: %s.",
+                            pMsg->pszFailedStep != nullptr ? pMsg->pszFailedStep : "unknown",
+                            pMsg->pszReason != nullptr ? pMsg->pszReason : "unknown");
             TAMBER_LOG_INFO(kLogModule, "WebSocketClient NO_TYPE");
             break;
         }

@@ -104,7 +104,8 @@ protected:
         std::vector<std::string> vecLines;
         for (const auto& line : m_logs.Lines()) {
             if (line.strModule != "mrb") continue;
-            vecLines.push_back((line.eLevel == Level::kError ? "Error " : "Info ") + line.strText);
+            const char* pszLevel = line.eLevel == Level::kError ? "Error " : line.eLevel == Level::kWarn ? "Warn " : "Info ";
+            vecLines.push_back(pszLevel + line.strText);
         }
         m_logs.Clear();
         return vecLines;
@@ -369,19 +370,21 @@ TEST_F(WebSocketClientTest, TransportEventsChangeStatePostAndLog) {
         int iPosted;  // ParamType, or kNone
         bool bConnectedAfter;
         size_t nStartsAfter;  // Start calls for the handle, the one of ConnectServer included
-        const char* pszLog;   // nullptr: none
+        std::vector<std::string> vecLogs;
     };
     const Case aCases[] = {
-        {ESTABLISH_MSG, false, IWebSocketClientObserver::EstablishMsg, true, 1, "Info WebSocketClient ESTABLISH_MSG"},
-        {NO_TYPE, true, IWebSocketClientObserver::ErrorMsg, false, 1, "Info WebSocketClient NO_TYPE"},
-        {RECONN_START, false, kNone, false, 1, "Info WebSocketClient RECONN_START"},
-        {RECONN_SUCC, false, kNone, false, 2, "Info WebSocketClient RECONN_SUCC"},
-        {0, true, kNone, true, 1, nullptr},
-        {2, true, kNone, true, 1, nullptr},
-        {9, true, kNone, true, 1, nullptr},
-        {12, true, kNone, true, 1, nullptr},
-        {15, true, kNone, true, 1, nullptr},
-        {-2, true, kNone, true, 1, nullptr},
+        {ESTABLISH_MSG, false, IWebSocketClientObserver::EstablishMsg, true, 1, {"Info WebSocketClient ESTABLISH_MSG"}},
+        // A record that gives no reason (the library's always do).
+        {NO_TYPE, true, IWebSocketClientObserver::ErrorMsg, false, 1,
+         {"Warn WebSocketClient connection failed. step: unknown, reason: unknown.", "Info WebSocketClient NO_TYPE"}},
+        {RECONN_START, false, kNone, false, 1, {"Info WebSocketClient RECONN_START"}},
+        {RECONN_SUCC, false, kNone, false, 2, {"Info WebSocketClient RECONN_SUCC"}},
+        {0, true, kNone, true, 1, {}},
+        {2, true, kNone, true, 1, {}},
+        {9, true, kNone, true, 1, {}},
+        {12, true, kNone, true, 1, {}},
+        {15, true, kNone, true, 1, {}},
+        {-2, true, kNone, true, 1, {}},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE("event type " + std::to_string(c.iType));
@@ -406,12 +409,7 @@ TEST_F(WebSocketClientTest, TransportEventsChangeStatePostAndLog) {
                       c.iPosted == IWebSocketClientObserver::ErrorMsg ? Code(17, 7) : Code(0, 0));
             EXPECT_TRUE(vecEvents[0].strText.empty());
         }
-        const auto vecLogs = ClientLogs();
-        if (c.pszLog == nullptr) {
-            EXPECT_TRUE(vecLogs.empty());
-        } else {
-            EXPECT_EQ(vecLogs, std::vector<std::string>{c.pszLog});
-        }
+        EXPECT_EQ(ClientLogs(), c.vecLogs);
     }
 }
 
