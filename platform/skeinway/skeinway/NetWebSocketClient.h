@@ -7,7 +7,8 @@
 
 // WebSocket client handles (RFC 6455, plain "ws://" URLs) served by one I/O thread of the
 // library. Text frames go out masked and whole; pings are answered; close frames complete the
-// close handshake.
+// close handshake, after which the library shuts the socket at once rather than wait for the
+// server to end the stream (a broken server would keep it open).
 //
 // Contract:
 // - Events: NO_TYPE, TEXT_MSG, CLOSE_MSG, ESTABLISH_MSG, RECONN_START, RECONN_SUCC (values
@@ -18,13 +19,15 @@
 // - A close by the peer through the close handshake (a close frame) gives CLOSE_MSG, and no
 //   event for that handle follows it; the handle stays until it is destroyed, and Start and
 //   Send fail on it with NET_ERR_CLOSED.
-// - A failed connection attempt and a lost connection (end of stream, reset or keep-alive time
-//   out, all without a close frame) give NO_TYPE once, with the reason in iErrorCode and in
-//   words in pszFailedStep and pszReason (valid during the callback only). The handle stays. When the block asks for reconnection, the library then tries every
-//   reconnection interval whether the server can be reached (a TCP connection that it closes
-//   again at once): RECONN_START for each attempt, nothing more for a failed one, and
-//   RECONN_SUCC for the first that succeeds, after which it waits. NET_WEBSOCKETCLIENT_Start
-//   then connects (at any time of this cycle, too), and ESTABLISH_MSG or NO_TYPE follows.
+// - A failed connection attempt and a lost connection (end of stream, reset, a protocol error
+//   of the server, keep-alive time-out, all without a close frame) give NO_TYPE once, with the
+//   reason in iErrorCode and in words in pszFailedStep and pszReason (valid during the
+//   callback only). The handle stays. When the block asks for reconnection, the library then
+//   tries every reconnection interval whether the server can be reached (a TCP connection
+//   that it closes again at once): RECONN_START for each attempt, nothing more for a failed
+//   one, and RECONN_SUCC for the first that succeeds, after which it waits.
+//   NET_WEBSOCKETCLIENT_Start then connects (at any time of this cycle, too), and
+//   ESTABLISH_MSG or NO_TYPE follows.
 // - Connections of a handle are numbered 1, 2, ... in the order they are established; the
 //   number is never used again for that handle (another handle counts from 1 on its own).
 //   uiConnectionId names the connection an event belongs to: ESTABLISH_MSG, every TEXT_MSG
@@ -41,11 +44,10 @@
 //   caller's buffer (masking them through its write buffer) while the caller waits, and Send
 //   returns 1 once the frame is written, 0 when the connection is lost, closed or destroyed
 //   first, or when the send deadline passes first. Frames of one handle go out in the order
-//   of the calls. It fails at once (0, with
-//   its last error) on an unknown, closed or not yet connected handle. Called from inside a
-//   callback, where the I/O thread cannot wait for itself, it copies the bytes and returns 1
-//   once the frame is queued. A sender waits only for the I/O thread, so it must not hold a
-//   lock that the callback takes.
+//   of the calls. It fails at once (0, with its last error) on an unknown, closed or not yet
+//   connected handle. Called from inside a callback, where the I/O thread cannot wait for
+//   itself, it copies the bytes and returns 1 once the frame is queued. A sender waits only
+//   for the I/O thread, so it must not hold a lock that the callback takes.
 // - Send deadline: a frame not written 5 s after its call (time spent behind other frames
 //   included) ends its connection as a loss does: NO_TYPE with NET_ERR_TIMEOUT, then
 //   reconnection as after any loss. That frame's Send returns 0 with NET_ERR_TIMEOUT, and
@@ -113,8 +115,8 @@ typedef struct NET_WEBSOCKETCLIENT_PARAM {
     const char* pszUrl;               // "ws://" host [":" port] [path]; IPv6 hosts in brackets
     uint32_t uiUrlLen;                // bytes of pszUrl, without a terminating zero
     uint8_t byAutoReconnect;          // 1: reconnection attempts after NO_TYPE; 0: none
-    uint32_t uiKeepAliveMs;           // 30000: ping after this long without data from the
-                                      // server; lost (NO_TYPE) after twice this long
+    uint32_t uiKeepAliveMs;           // 30000: ping after half this long without data from
+                                      // the server; lost (NO_TYPE) after this long
     uint32_t uiHandshakeTimeoutMs;    // 2000: limit of the opening and of the closing handshake
     uint32_t uiReconnectIntervalMs;   // 3000: pause before each reconnection attempt
     uint32_t uiConnectTimeoutMs;      // 5000: limit of the TCP connection, counted from the start
