@@ -96,6 +96,12 @@ uint32_t CFakeTransport::OpenConnection(int32_t iHandle) const {
     return it != m_mapHandles.end() ? it->second.uOpenConnection : 0;
 }
 
+int CFakeTransport::AckedTexts(int32_t iHandle) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    return it != m_mapHandles.end() ? it->second.iAckedTexts : 0;
+}
+
 bool CFakeTransport::WaitForFrames(int32_t iHandle, size_t nFrames) const {
     return WaitUntil([&] { return Frames(iHandle).size() >= nFrames; });
 }
@@ -272,6 +278,18 @@ int32_t CFakeTransport::Destroy(int32_t iHandle) {
     return 1;
 }
 
+int32_t CFakeTransport::AckText(int32_t iHandle) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapHandles.find(iHandle);
+    if (it == m_mapHandles.end() || it->second.bDestroyed) {
+        t_iLastError = NET_ERR_INVALID_HANDLE;
+        return 0;
+    }
+    ++it->second.iAckedTexts;
+    m_cv.notify_all();
+    return 1;
+}
+
 int32_t CFakeTransport::GetLastError() { return t_iLastError; }
 
 }  // namespace TamberTest
@@ -300,6 +318,10 @@ int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnect
 }
 
 int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) { return TamberTest::CFakeTransport::Instance().Destroy(iHandle); }
+
+int32_t NET_WEBSOCKETCLIENT_AckText(int32_t iHandle, uint32_t /*uiConnectionId*/) {
+    return TamberTest::CFakeTransport::Instance().AckText(iHandle);
+}
 
 int32_t NET_UTILS_GetLastError(void) { return TamberTest::CFakeTransport::GetLastError(); }
 

@@ -58,6 +58,8 @@ public:
     int RefusedSends(int32_t iHandle) const;
     // The handle's open connection; 0 while none is.
     uint32_t OpenConnection(int32_t iHandle) const;
+    // Texts of the handle that its consumer acknowledged (of any connection).
+    int AckedTexts(int32_t iHandle) const;
     // All frames of every handle, in sending order.
     std::vector<std::string> AllFrames() const;
     bool WaitForFrames(int32_t iHandle, size_t nFrames) const;
@@ -78,6 +80,7 @@ public:
     int32_t Send(int32_t iHandle, const char* pData, uint32_t uiLen);
     int32_t SendOnConnection(int32_t iHandle, uint32_t uConnectionId, const char* pData, uint32_t uiLen);
     int32_t Destroy(int32_t iHandle);
+    int32_t AckText(int32_t iHandle);
     static int32_t GetLastError();
 
 private:
@@ -91,6 +94,7 @@ private:
         uint32_t uLastConnection = 0;
         uint32_t uOpenConnection = 0;  // 0 while none is open
         int iRefusedSends = 0;
+        int iAckedTexts = 0;
         int iCallbacksRunning = 0;
         std::thread::id callbackThread;
         std::vector<std::string> vecFrames;

@@ -36,6 +36,7 @@ ConnectionSettings ConnectionSettings::FromParam(const NET_WEBSOCKETCLIENT_PARAM
     ConnectionSettings stDefaults;
     ConnectionSettings stSettings;
     stSettings.bAutoReconnect = stParam.byAutoReconnect != 0;
+    stSettings.bAckTexts = stParam.byAckTexts != 0;
     stSettings.keepAlive = OrDefault(stParam.uiKeepAliveMs, stDefaults.keepAlive);
     stSettings.handshakeTimeout = OrDefault(stParam.uiHandshakeTimeoutMs, stDefaults.handshakeTimeout);
     stSettings.reconnectInterval = OrDefault(stParam.uiReconnectIntervalMs, stDefaults.reconnectInterval);
@@ -62,7 +63,12 @@ CClientConnection::Frame::~Frame() {
 }
 
 CClientConnection::Session::Session(net::io_context& ioc, uint64_t uSessionId, bool bProbeOnly)
-    : resolver(ioc), ws(ioc), timerCloseDeadline(ioc), uId(uSessionId), bProbe(bProbeOnly) {}
+    : resolver(ioc),
+      ws(ioc),
+      timerCloseDeadline(ioc),
+      timerWriteDeadline(ioc),
+      uId(uSessionId),
+      bProbe(bProbeOnly) {}
 
 CClientConnection::CClientConnection(net::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
                                      const ConnectionSettings& stSettings,
@@ -98,6 +104,8 @@ int32_t CClientConnection::SendOnConnection(uint32_t uConnectionId, const char* 
 
 int32_t CClientConnection::SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen) {
     auto pFrame = std::make_unique<Frame>();
+    // Counted from the call: time spent behind other frames counts too.
+    pFrame->deadline = std::chrono::steady_clock::now() + kSendDeadline;
     std::shared_ptr<CSendWaiter> pWaiter;
     if (t_pDelivering != nullptr) {
         pFrame->strCopy.assign(pData, uiLen);
@@ -113,6 +121,10 @@ int32_t CClientConnection::SendBound(uint32_t uConnectionId, const char* pData, 
         self->EnqueueFrame(uConnectionId, std::move(pFrame));
     });
     return pWaiter ? pWaiter->Wait() : NET_ERR_NONE;
+}
+
+void CClientConnection::AckText(uint32_t uConnectionId) {
+    net::post(m_ioc, [self = shared_from_this(), uConnectionId] { self->OnAckText(uConnectionId); });
 }
 
 void CClientConnection::Destroy() {
@@ -159,7 +171,7 @@ void CClientConnection::OnResolve(const SessionPtr& pSession, const error_code& 
         if (pSession->bProbe) {
             ScheduleRetry();
         } else {
-            Fail(NET_ERR_RESOLVE_FAILED, 0);
+            Fail(NET_ERR_RESOLVE_FAILED, 0, "resolve", ec);
         }
         return;
     }
@@ -179,11 +191,11 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
         }
         Abandon();
         m_eState = State::kReachable;
-        Deliver(RECONN_SUCC, 0);
+        Deliver(EventOf(RECONN_SUCC, 0));
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED), 0);
+        Fail(FailureOf(ec, NET_ERR_CONNECT_FAILED), 0, "connect", ec);
         return;
     }
 
@@ -192,11 +204,7 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
     // Requests and answers are single messages: none should wait for the previous one's ACK.
     error_code ecNoDelay;
     beast::get_lowest_layer(pSession->ws).socket().set_option(tcp::no_delay(true), ecNoDelay);
-    websocket::stream_base::timeout stTimeout;
-    stTimeout.handshake_timeout = m_stSettings.handshakeTimeout;
-    stTimeout.idle_timeout = m_stSettings.keepAlive;
-    stTimeout.keep_alive_pings = true;
-    pSession->ws.set_option(stTimeout);
+    pSession->ws.set_option(Timeouts(true));
     pSession->ws.auto_fragment(false);
     pSession->ws.read_message_max(kMaxMessageBytes);
     pSession->ws.write_buffer_bytes(kWriteBufferBytes);
@@ -210,15 +218,23 @@ void CClientConnection::OnConnect(const SessionPtr& pSession, const error_code& 
 void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code& ec) {
     if (!IsCurrent(pSession)) return;
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0);
+        Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0, "handshake", ec);
         return;
     }
     pSession->uConnectionId = ++m_uLastConnectionId;
     m_eState = State::kOpen;
     m_uOpenConnectionId = pSession->uConnectionId;
-    Deliver(ESTABLISH_MSG, pSession->uConnectionId);
+    Deliver(EventOf(ESTABLISH_MSG, pSession->uConnectionId));
     if (m_bDestroyed) return;
     DoRead(pSession);
+}
+
+websocket::stream_base::timeout CClientConnection::Timeouts(bool bKeepAlive) const {
+    websocket::stream_base::timeout stTimeout;
+    stTimeout.handshake_timeout = m_stSettings.handshakeTimeout;
+    stTimeout.idle_timeout = bKeepAlive ? m_stSettings.keepAlive : websocket::stream_base::none();
+    stTimeout.keep_alive_pings = bKeepAlive;
+    return stTimeout;
 }
 
 void CClientConnection::DoRead(const SessionPtr& pSession) {
@@ -234,21 +250,57 @@ void CClientConnection::OnRead(const SessionPtr& pSession, const error_code& ec,
         Abandon();
         m_uOpenConnectionId = 0;
         m_eState = State::kClosed;
-        Deliver(CLOSE_MSG, pSession->uConnectionId);
+        Deliver(EventOf(CLOSE_MSG, pSession->uConnectionId));
         return;
     }
     if (ec) {
-        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST), pSession->uConnectionId);
+        Fail(FailureOf(ec, NET_ERR_CONNECTION_LOST), pSession->uConnectionId, "read", ec);
         return;
     }
     // Binary messages are no part of the link and are dropped.
     if (pSession->ws.got_text()) {
-        Deliver(TEXT_MSG, pSession->uConnectionId, NET_ERR_NONE,
-                static_cast<const char*>(pSession->buffer.data().data()), static_cast<uint32_t>(nBytes));
+        if (m_stSettings.bAckTexts) {
+            // Counted first: the callback may acknowledge it at once.
+            pSession->queUnacked.push_back(static_cast<uint32_t>(nBytes));
+            pSession->uUnackedBytes += nBytes;
+        }
+        NET_WEBSOCKETCLIENT_MSG stMsg = EventOf(TEXT_MSG, pSession->uConnectionId);
+        stMsg.pPayload = static_cast<const char*>(pSession->buffer.data().data());
+        stMsg.uiPayloadLen = static_cast<uint32_t>(nBytes);
+        Deliver(stMsg);
     }
     pSession->buffer.consume(pSession->buffer.size());
     if (m_bDestroyed || !IsCurrent(pSession)) return;
+    ReadOnOrPause(pSession);
+}
+
+void CClientConnection::ReadOnOrPause(const SessionPtr& pSession) {
+    const bool bOverBound =
+        pSession->queUnacked.size() >= kMaxUnackedTexts || pSession->uUnackedBytes >= kMaxUnackedBytes;
+    if (bOverBound) {
+        if (!pSession->bReadPaused) {
+            pSession->bReadPaused = true;
+            pSession->ws.set_option(Timeouts(false));
+        }
+        return;
+    }
+    if (pSession->bReadPaused) {
+        pSession->bReadPaused = false;
+        // The read below arms the keep-alive afresh.
+        pSession->ws.set_option(Timeouts(true));
+    }
     DoRead(pSession);
+}
+
+void CClientConnection::OnAckText(uint32_t uConnectionId) {
+    const SessionPtr pSession = m_pSession;
+    if (!pSession || pSession->uConnectionId != uConnectionId || pSession->queUnacked.empty() ||
+        m_eState.load() != State::kOpen) {
+        return;
+    }
+    pSession->uUnackedBytes -= pSession->queUnacked.front();
+    pSession->queUnacked.pop_front();
+    if (pSession->bReadPaused && IsCurrent(pSession)) ReadOnOrPause(pSession);
 }
 
 void CClientConnection::EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame) {
@@ -262,6 +314,10 @@ void CClientConnection::EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame) {
 void CClientConnection::DoWrite(const SessionPtr& pSession) {
     pSession->bWriting = true;
     const Frame& stFrame = *pSession->queFrames.front();
+    pSession->timerWriteDeadline.expires_at(stFrame.deadline);
+    pSession->timerWriteDeadline.async_wait([self = shared_from_this(), pSession](const error_code& ec) {
+        self->OnWriteDeadline(pSession, ec);
+    });
     pSession->ws.async_write(net::buffer(stFrame.pData, stFrame.nLen),
                              [self = shared_from_this(), pSession](const error_code& ec, size_t) {
                                  self->OnWrite(pSession, ec);
@@ -271,18 +327,32 @@ void CClientConnection::DoWrite(const SessionPtr& pSession) {
 void CClientConnection::OnWrite(const SessionPtr& pSession, const error_code& ec) {
     pSession->bWriting = false;
     if (pSession->queFrames.front()->pWaiter) {
-        pSession->queFrames.front()->pWaiter->Complete(ec ? NET_ERR_CONNECTION_LOST : NET_ERR_NONE);
+        const int32_t iLost = pSession->iWriteFailure != NET_ERR_NONE ? pSession->iWriteFailure : NET_ERR_CONNECTION_LOST;
+        pSession->queFrames.front()->pWaiter->Complete(ec ? iLost : NET_ERR_NONE);
     }
     pSession->queFrames.pop_front();
+    if (pSession->queFrames.empty()) pSession->timerWriteDeadline.cancel();
     if (!IsCurrent(pSession)) {
         DropQueuedFrames(*pSession);
         return;
     }
     if (ec) {
-        Fail(NET_ERR_CONNECTION_LOST, pSession->uConnectionId);
+        Fail(NET_ERR_CONNECTION_LOST, pSession->uConnectionId, "write", ec);
         return;
     }
     if (!pSession->queFrames.empty()) DoWrite(pSession);
+}
+
+void CClientConnection::OnWriteDeadline(const SessionPtr& pSession, const error_code& ec) {
+    // Cancelled, or re-armed for a later frame after this one had fired.
+    if (ec || !IsCurrent(pSession) || !pSession->bWriting ||
+        pSession->queFrames.front()->deadline > std::chrono::steady_clock::now()) {
+        return;
+    }
+    // A server that takes nothing more must not hold the sender: the connection counts as
+    // lost, and the closed socket ends the write.
+    pSession->iWriteFailure = NET_ERR_TIMEOUT;
+    Fail(NET_ERR_TIMEOUT, pSession->uConnectionId, "write", beast::error::timeout);
 }
 
 void CClientConnection::DropQueuedFrames(Session& session) {
@@ -290,11 +360,16 @@ void CClientConnection::DropQueuedFrames(Session& session) {
     while (session.queFrames.size() > (session.bWriting ? 1u : 0u)) session.queFrames.pop_back();
 }
 
-void CClientConnection::Fail(int32_t iError, uint32_t uConnectionId) {
+void CClientConnection::Fail(int32_t iError, uint32_t uConnectionId, const char* pszStep, const error_code& ec) {
     Abandon();
     m_uOpenConnectionId = 0;
     m_eState = State::kWaitingRetry;
-    Deliver(NO_TYPE, uConnectionId, iError);
+    NET_WEBSOCKETCLIENT_MSG stMsg = EventOf(NO_TYPE, uConnectionId);
+    stMsg.iErrorCode = iError;
+    const std::string strReason = ec.message();
+    stMsg.pszFailedStep = pszStep;
+    stMsg.pszReason = strReason.c_str();
+    Deliver(stMsg);
     if (m_bDestroyed || !m_stSettings.bAutoReconnect) return;
     ScheduleRetry();
 }
@@ -312,7 +387,7 @@ void CClientConnection::ScheduleRetry() {
 void CClientConnection::OnRetryTimer(uint64_t uStep, const error_code& ec) {
     if (ec || uStep != m_uStep || m_bDestroyed) return;
     m_eState = State::kProbing;
-    Deliver(RECONN_START, 0);
+    Deliver(EventOf(RECONN_START, 0));
     // A Start from inside the callback is queued behind this, and restarts from the probe.
     if (m_bDestroyed) return;
     BeginSession(true);
@@ -327,6 +402,7 @@ void CClientConnection::DoDestroy() {
         SessionPtr pSession = std::move(m_pSession);
         ++m_uStep;
         DropQueuedFrames(*pSession);
+        pSession->timerWriteDeadline.cancel();
         pSession->timerCloseDeadline.expires_after(m_stSettings.handshakeTimeout);
         pSession->timerCloseDeadline.async_wait([pSession](const error_code& ec) {
             if (!ec) beast::get_lowest_layer(pSession->ws).close();
@@ -344,6 +420,7 @@ void CClientConnection::Abandon() {
     if (!m_pSession) return;
     SessionPtr pSession = std::move(m_pSession);
     DropQueuedFrames(*pSession);
+    pSession->timerWriteDeadline.cancel();
     pSession->resolver.cancel();
     error_code ec;
     beast::get_lowest_layer(pSession->ws).socket().close(ec);
@@ -353,18 +430,19 @@ bool CClientConnection::IsCurrent(const SessionPtr& pSession) const {
     return pSession == m_pSession && !m_bDestroyed;
 }
 
-void CClientConnection::Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError, const char* pPayload,
-                                uint32_t uiLen) {
+NET_WEBSOCKETCLIENT_MSG CClientConnection::EventOf(int32_t iType, uint32_t uConnectionId) const {
+    NET_WEBSOCKETCLIENT_MSG stMsg{};
+    stMsg.iHandle = m_iHandle;
+    stMsg.iErrorCode = NET_ERR_NONE;
+    stMsg.iMsgType = iType;
+    stMsg.uiConnectionId = uConnectionId;
+    return stMsg;
+}
+
+void CClientConnection::Deliver(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     if (m_bDestroyed) return;
     std::lock_guard<std::mutex> lock(m_mtxCallback);
     if (m_bDestroyed) return;
-    NET_WEBSOCKETCLIENT_MSG stMsg{};
-    stMsg.iHandle = m_iHandle;
-    stMsg.iErrorCode = iError;
-    stMsg.uiPayloadLen = uiLen;
-    stMsg.iMsgType = iType;
-    stMsg.pPayload = pPayload;
-    stMsg.uiConnectionId = uConnectionId;
     const CClientConnection* pOuter = t_pDelivering;
     t_pDelivering = this;
     m_pfnCallback(m_iHandle, &stMsg, m_pUser);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "TcpStream.h"
 #include "WebSocketUrl.h"
 #include "skeinway/NetWebSocketClient.h"
 
@@ -22,6 +23,7 @@ namespace detail {
 
 struct ConnectionSettings {
     bool bAutoReconnect = true;
+    bool bAckTexts = false;
     std::chrono::milliseconds keepAlive{30000};
     std::chrono::milliseconds handshakeTimeout{2000};
     std::chrono::milliseconds reconnectInterval{3000};
@@ -38,6 +40,12 @@ class CClientConnection : public std::enable_shared_from_this<CClientConnection>
 public:
     // Largest message received; a larger one loses the connection.
     static constexpr size_t kMaxMessageBytes = 64u * 1024u * 1024u;
+    // With acknowledgements: no read starts while a connection has this many texts, or this
+    // many bytes of texts, outstanding.
+    static constexpr size_t kMaxUnackedTexts = 64;
+    static constexpr uint64_t kMaxUnackedBytes = 16u * 1024u * 1024u;
+    // A frame not written this long after its Send loses the connection.
+    static constexpr std::chrono::seconds kSendDeadline{5};
 
     CClientConnection(boost::asio::io_context& ioc, int32_t iHandle, WebSocketUrl stUrl,
                       const ConnectionSettings& stSettings, NET_WEBSOCKETCLIENT_CALLBACK pfnCallback,
@@ -53,6 +61,8 @@ public:
     int32_t Send(const char* pData, uint32_t uiLen);
     // As Send, on the connection numbered uConnectionId only.
     int32_t SendOnConnection(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
+    // The consumer is done with one text of that connection.
+    void AckText(uint32_t uConnectionId);
     // Returns when no callback of this handle runs (but the caller's own) or will run; the
     // close handshake goes on on the I/O thread.
     void Destroy();
@@ -79,6 +89,7 @@ private:
         ~Frame();
         const char* pData = nullptr;
         size_t nLen = 0;
+        std::chrono::steady_clock::time_point deadline;
         std::string strCopy;
         std::shared_ptr<CSendWaiter> pWaiter;
     };
@@ -89,14 +100,19 @@ private:
     struct Session {
         Session(boost::asio::io_context& ioc, uint64_t uSessionId, bool bProbeOnly);
         boost::asio::ip::tcp::resolver resolver;
-        boost::beast::websocket::stream<boost::beast::tcp_stream> ws;
+        boost::beast::websocket::stream<CTcpStream> ws;
         boost::beast::flat_buffer buffer;
         std::deque<FramePtr> queFrames;  // the front one is being written while bWriting
         boost::asio::steady_timer timerCloseDeadline;
+        boost::asio::steady_timer timerWriteDeadline;  // of the frame being written
         const uint64_t uId;
         const bool bProbe;  // only tells whether the server can be reached
         uint32_t uConnectionId = 0;  // its number once established
         bool bWriting = false;
+        int32_t iWriteFailure = NET_ERR_NONE;  // set when the write deadline ended it        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
+        std::deque<uint32_t> queUnacked;
+        uint64_t uUnackedBytes = 0;
+        bool bReadPaused = false;
     };
     using SessionPtr = std::shared_ptr<Session>;
 
@@ -107,21 +123,29 @@ private:
     void OnConnect(const SessionPtr& pSession, const boost::system::error_code& ec);
     void OnHandshake(const SessionPtr& pSession, const boost::system::error_code& ec);
     void DoRead(const SessionPtr& pSession);
+    // Reads on, or pauses while the consumer has too many texts outstanding.
+    void ReadOnOrPause(const SessionPtr& pSession);
+    void OnAckText(uint32_t uConnectionId);
+    // The WebSocket time limits; without the keep-alive while reading is paused.
+    boost::beast::websocket::stream_base::timeout Timeouts(bool bKeepAlive) const;
     void OnRead(const SessionPtr& pSession, const boost::system::error_code& ec, size_t nBytes);
     int32_t SendBound(uint32_t uConnectionId, const char* pData, uint32_t uiLen);
     void EnqueueFrame(uint32_t uConnectionId, FramePtr pFrame);
     void DoWrite(const SessionPtr& pSession);
     void OnWrite(const SessionPtr& pSession, const boost::system::error_code& ec);
-    // Ends the current attempt or connection (uConnectionId: the established one, else 0).
-    void Fail(int32_t iError, uint32_t uConnectionId);
+    void OnWriteDeadline(const SessionPtr& pSession, const boost::system::error_code& ec);
+    // Ends the current attempt or connection (uConnectionId: the established one, else 0)
+    // with the reason: the step that failed and the error it failed with.
+    void Fail(int32_t iError, uint32_t uConnectionId, const char* pszStep, const boost::system::error_code& ec);
     void ScheduleRetry();
     void OnRetryTimer(uint64_t uStep, const boost::system::error_code& ec);
     void DoDestroy();
     void Abandon();
     static void DropQueuedFrames(Session& session);
     bool IsCurrent(const SessionPtr& pSession) const;
-    void Deliver(int32_t iType, uint32_t uConnectionId, int32_t iError = NET_ERR_NONE,
-                 const char* pPayload = nullptr, uint32_t uiLen = 0);
+    // An event of this handle with nothing more in it.
+    NET_WEBSOCKETCLIENT_MSG EventOf(int32_t iType, uint32_t uConnectionId) const;
+    void Deliver(const NET_WEBSOCKETCLIENT_MSG& stMsg);
 
     boost::asio::io_context& m_ioc;
     const int32_t m_iHandle;

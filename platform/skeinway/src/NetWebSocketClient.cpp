@@ -75,6 +75,17 @@ extern "C" int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_
     });
 }
 
+extern "C" int32_t NET_WEBSOCKETCLIENT_AckText(int32_t iHandle, uint32_t uiConnectionId) {
+    auto pConnection = CClientRegistry::Instance().Find(iHandle);
+    if (!pConnection) return Failed(NET_ERR_INVALID_HANDLE, 0);
+    try {
+        pConnection->AckText(uiConnectionId);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return Failed(NET_ERR_NO_RESOURCE, 0);
+    }
+}
+
 extern "C" int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) {
     auto pConnection = CClientRegistry::Instance().Remove(iHandle);
     if (!pConnection) return Failed(NET_ERR_INVALID_HANDLE, 0);

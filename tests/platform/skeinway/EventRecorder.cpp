@@ -18,6 +18,8 @@ void CEventRecorder::Record(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG& stMs
     stEvent.iError = stMsg.iErrorCode;
     stEvent.uiConnectionId = stMsg.uiConnectionId;
     if (stMsg.pPayload != nullptr) stEvent.strPayload.assign(stMsg.pPayload, stMsg.uiPayloadLen);
+    if (stMsg.pszFailedStep != nullptr) stEvent.strFailedStep = stMsg.pszFailedStep;
+    if (stMsg.pszReason != nullptr) stEvent.strReason = stMsg.pszReason;
     stEvent.at = std::chrono::steady_clock::now();
     Hook hook;
     {

@@ -16,6 +16,8 @@ struct RecordedEvent {
     int32_t iError = 0;
     uint32_t uiConnectionId = 0;
     std::string strPayload;
+    std::string strFailedStep;  // "" when the record had none
+    std::string strReason;
     std::chrono::steady_clock::time_point at;
 };
 

@@ -16,46 +16,11 @@
 
 #include "EventRecorder.h"
 #include "PythonPeer.h"
+#include "TestClient.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct ClientOptions {
-    uint8_t byAutoReconnect = 1;
-    uint32_t uiKeepAliveMs = 0;
-    uint32_t uiHandshakeTimeoutMs = 0;
-    uint32_t uiReconnectIntervalMs = 100;
-    uint32_t uiConnectTimeoutMs = 0;
-};
-
-std::string Url(const std::string& strHost, uint16_t usPort, const std::string& strPath = "/") {
-    return "ws://" + strHost + ":" + std::to_string(usPort) + strPath;
-}
-
-int32_t CreateClient(const std::string& strUrl, NET_WEBSOCKETCLIENT_CALLBACK pfnCallback, void* pUser,
-                     const ClientOptions& stOptions = {}) {
-    NET_WEBSOCKETCLIENT_PARAM stParam{};
-    stParam.pszUrl = strUrl.c_str();
-    stParam.uiUrlLen = static_cast<uint32_t>(strUrl.size());
-    stParam.byAutoReconnect = stOptions.byAutoReconnect;
-    stParam.uiKeepAliveMs = stOptions.uiKeepAliveMs;
-    stParam.uiHandshakeTimeoutMs = stOptions.uiHandshakeTimeoutMs;
-    stParam.uiReconnectIntervalMs = stOptions.uiReconnectIntervalMs;
-    stParam.uiConnectTimeoutMs = stOptions.uiConnectTimeoutMs;
-    stParam.pfnCallback = pfnCallback;
-    stParam.pUser = pUser;
-    return NET_WEBSOCKETCLIENT_Create(&stParam);
-}
-
-int32_t CreateClient(const std::string& strUrl, CEventRecorder& recorder, const ClientOptions& stOptions = {}) {
-    return CreateClient(strUrl, &CEventRecorder::Callback, &recorder, stOptions);
-}
-
-// Sends the text with one zero byte after it, as the plug-in's messages are.
-int32_t SendText(int32_t iHandle, const std::string& strText) {
-    return NET_WEBSOCKETCLIENT_Send(iHandle, 1, 1, strText.c_str(), static_cast<uint32_t>(strText.size() + 1));
-}
 
 // The peer's test pattern.
 std::string Pattern(size_t n) {
@@ -74,22 +39,6 @@ std::string InfoAnswer(const std::string& strText) {
            " frames=1";
 }
 
-std::vector<std::string> TextsOf(const CEventRecorder::Events& events, int32_t iHandle) {
-    std::vector<std::string> vecTexts;
-    for (const auto& e : events) {
-        if (e.iType == TEXT_MSG && e.iHandle == iHandle) vecTexts.push_back(e.strPayload);
-    }
-    return vecTexts;
-}
-
-// Waits until the handle has received a text equal to strText.
-bool WaitForText(CEventRecorder& recorder, int32_t iHandle, const std::string& strText) {
-    return recorder.WaitUntil([&](const CEventRecorder::Events& events) {
-        const auto vecTexts = TextsOf(events, iHandle);
-        return std::find(vecTexts.begin(), vecTexts.end(), strText) != vecTexts.end();
-    });
-}
-
 std::vector<int32_t> TypesOf(const CEventRecorder::Events& events) {
     std::vector<int32_t> vecTypes;
     for (const auto& e : events) vecTypes.push_back(e.iType);
@@ -102,19 +51,6 @@ void RestartOnReconnect(CEventRecorder& recorder) {
         if (e.iType == RECONN_SUCC) NET_WEBSOCKETCLIENT_Start(e.iHandle);
     });
 }
-
-// Destroys its handle when it goes, so that no callback outlives the recorder declared before it.
-class CScopedHandle {
-public:
-    explicit CScopedHandle(int32_t iHandle) : m_iHandle(iHandle) {}
-    CScopedHandle(const CScopedHandle&) = delete;
-    CScopedHandle& operator=(const CScopedHandle&) = delete;
-    ~CScopedHandle() { NET_WEBSOCKETCLIENT_Destroy(m_iHandle); }
-    int32_t Get() const { return m_iHandle; }
-
-private:
-    const int32_t m_iHandle;
-};
 
 class SkeinwayPeerTest : public ::testing::Test {
 protected:
@@ -213,6 +149,8 @@ TEST_F(SkeinwayPeerTest, ServerAbsentAtStartIsRetriedUntilItComes) {
     auto events = m_recorder.GetEvents();
     EXPECT_EQ(events[0].iType, NO_TYPE);
     EXPECT_EQ(events[0].iError, NET_ERR_CONNECT_FAILED);
+    EXPECT_EQ(events[0].strFailedStep, "connect");
+    EXPECT_FALSE(events[0].strReason.empty());
     // No connection was established: the failure and the attempts belong to none.
     for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].uiConnectionId, 0u) << "event " << i;
     for (size_t i = 1; i < events.size(); ++i) {
@@ -290,6 +228,8 @@ TEST_F(SkeinwayPeerTest, ServerKilledMidConnectionIsRetriedUntilItIsBack) {
                                      [](const RecordedEvent& e) { return e.iType == NO_TYPE; });
     ASSERT_NE(itLost, events.end());
     EXPECT_EQ(itLost->iError, NET_ERR_CONNECTION_LOST);
+    EXPECT_EQ(itLost->strFailedStep, "read");
+    EXPECT_FALSE(itLost->strReason.empty());
     EXPECT_EQ(SendText(iHandle, "ECHO lost"), 0);
     EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
 
@@ -317,8 +257,9 @@ TEST_F(SkeinwayPeerTest, AServerThatStopsAnsweringTimesOut) {
     struct Case {
         const char* pszName;
         bool bStallBeforeHandshake;
+        const char* pszStep;
     };
-    for (const Case& c : {Case{"opening handshake", true}, Case{"keep-alive", false}}) {
+    for (const Case& c : {Case{"opening handshake", true, "handshake"}, Case{"keep-alive", false, "read"}}) {
         SCOPED_TRACE(c.pszName);
         ASSERT_TRUE(m_peer.Start());
         CEventRecorder recorder;
@@ -334,6 +275,8 @@ TEST_F(SkeinwayPeerTest, AServerThatStopsAnsweringTimesOut) {
         const auto events = recorder.GetEvents();
         EXPECT_EQ(events.back().iType, NO_TYPE);
         EXPECT_EQ(events.back().iError, NET_ERR_TIMEOUT);
+        EXPECT_EQ(events.back().strFailedStep, c.pszStep);
+        EXPECT_FALSE(events.back().strReason.empty());
         m_peer.Kill();
     }
 }
@@ -500,9 +443,10 @@ TEST(SkeinwayStalledPeer, DestroyWakesASenderWhoseFrameThePeerDoesNotRead) {
 
     const auto destroyed = std::chrono::steady_clock::now();
     EXPECT_EQ(NET_WEBSOCKETCLIENT_Destroy(handle.Get()), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 1s);
     sender.join();
-    // Within the handshake limit, not when the keep-alive gives up 30 s later.
-    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 10s);
+    // Within the handshake limit (300 ms), before the send deadline (5 s) or the keep-alive.
+    EXPECT_LT(std::chrono::steady_clock::now() - destroyed, 3s);
     EXPECT_EQ(iResult.load(), 0);
     EXPECT_EQ(iError.load(), NET_ERR_CONNECTION_LOST);
 }

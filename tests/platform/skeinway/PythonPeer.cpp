@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -38,9 +39,13 @@ bool ReadLine(int fd, std::string& strLine, int iTimeoutMs) {
 
 }  // namespace
 
+CPythonPeer::CPythonPeer() : m_strScript(SKEINWAY_PEER_SCRIPT) {}
+
+CPythonPeer::CPythonPeer(std::string strScript) : m_strScript(std::move(strScript)) {}
+
 CPythonPeer::~CPythonPeer() { Kill(); }
 
-bool CPythonPeer::Start(const std::string& strHost, uint16_t usPort) {
+bool CPythonPeer::Start(const std::string& strHost, uint16_t usPort, const std::vector<std::string>& vecExtraArgs) {
     Kill();
     int aiPipe[2];
     if (pipe(aiPipe) != 0) return false;
@@ -52,8 +57,8 @@ bool CPythonPeer::Start(const std::string& strHost, uint16_t usPort) {
     posix_spawn_file_actions_addclose(&actions, aiPipe[1]);
 
     const std::string strPort = std::to_string(usPort);
-    std::vector<std::string> vecArgs = {TAMBER_PYTHON3, SKEINWAY_PEER_SCRIPT, "--host", strHost,
-                                        "--port", strPort};
+    std::vector<std::string> vecArgs = {TAMBER_PYTHON3, m_strScript, "--host", strHost, "--port", strPort};
+    vecArgs.insert(vecArgs.end(), vecExtraArgs.begin(), vecExtraArgs.end());
     std::vector<char*> vecArgv;
     for (auto& strArg : vecArgs) vecArgv.push_back(strArg.data());
     vecArgv.push_back(nullptr);

@@ -7,9 +7,14 @@ answers these commands (a trailing zero byte of a command is ignored):
   ECHO <text>       "<text>"
   BIG <n>           one text message of n bytes of the test pattern
   FLOOD <n> <size>  n text messages of size bytes, as fast as it can
+  NUMBERED <n> <size>  n text messages of size bytes, each starting with its number (8 digits
+                    and a space), as fast as the client takes them
+  SENT              "SENT <n>": how many messages of NUMBERED floods (of any connection) were
+                    handed to the socket so far
   PING <n>          n pings, each awaiting its pong: "PONGS <answered>"
   CLOSE             the close handshake, code 1000
-Its keep-alive pings every 0.1 s close a connection whose pongs stay away for a second.
+Its keep-alive pings every 0.1 s (--ping-interval; 0 for none) close a connection whose pongs
+stay away for a second.
 """
 
 import argparse
@@ -22,6 +27,9 @@ import websockets
 from websockets.legacy.server import WebSocketServerProtocol
 
 PATTERN = b"abcdefghijklmnopqrstuvwxyz0123456789"
+
+
+numbered_sent = 0
 
 
 def pattern(n):
@@ -45,6 +53,7 @@ class FrameCountingProtocol(WebSocketServerProtocol):
 
 
 async def answer(ws, message):
+    global numbered_sent
     command, _, args = message.rstrip("\0").partition(" ")
     if command == "INFO":
         data = message.encode()
@@ -60,6 +69,15 @@ async def answer(ws, message):
         text = pattern(size)
         for _ in range(count):
             await ws.send(text)
+    elif command == "NUMBERED":
+        count, size = (int(v) for v in args.split())
+        tail = pattern(max(size - 9, 0))
+        for i in range(count):
+            # Returns once the socket has taken it, or its buffer is below the write limit.
+            await ws.send(f"{i:08d} {tail}")
+            numbered_sent += 1
+    elif command == "SENT":
+        await ws.send(f"SENT {numbered_sent}")
     elif command == "PING":
         answered = 0
         for _ in range(int(args)):
@@ -82,8 +100,10 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--ping-interval", type=float, default=0.1)
     options = parser.parse_args()
-    async with websockets.serve(handler, options.host, options.port, ping_interval=0.1,
+    async with websockets.serve(handler, options.host, options.port,
+                                ping_interval=options.ping_interval or None,
                                 ping_timeout=1, max_size=16 * 1024 * 1024,
                                 create_protocol=FrameCountingProtocol) as server:
         print("PORT", server.sockets[0].getsockname()[1], flush=True)

@@ -8,6 +8,7 @@
 #include "foundation/PluginLog.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "logical/NetworkComm/WebSocket/CredentialMask.h"
 #include "logical/NetworkComm/WebSocket/DestroyWebSocketClientHandleTask.h"
 
 namespace Tamber {
@@ -19,8 +20,9 @@ constexpr int32_t kTransportErrorModule = 17;
 constexpr int32_t kNotConnectedCode = 7;
 
 // What the transport is asked for: reconnection on, keep-alive 30 s, handshakes 2 s, a retry
-// every 3 s, connection attempts 5 s.
+// every 3 s, connection attempts 5 s, and received texts held to its bound until acknowledged.
 constexpr uint8_t kAutoReconnect = 1;
+constexpr uint8_t kAckTexts = 1;
 constexpr uint32_t kKeepAliveMs = 30000;
 constexpr uint32_t kHandshakeTimeoutMs = 2000;
 constexpr uint32_t kReconnectIntervalMs = 3000;
@@ -76,6 +78,7 @@ bool CWebSocketClient::ConnectServer(const std::string& strAddress, unsigned sho
     stParam.uiConnectTimeoutMs = kConnectTimeoutMs;
     stParam.pfnCallback = &CWebSocketClient::ReceiveDataCallback;
     stParam.pUser = this;
+    stParam.byAckTexts = kAckTexts;
 
     const int32_t iHandle = NET_WEBSOCKETCLIENT_Create(&stParam);
     m_bConnected = false;
@@ -117,7 +120,7 @@ bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uCo
     const int32_t iHandle = m_iHandle.load();
     if (iHandle == -1 || !m_bConnected) {
         TAMBER_LOG_ERROR(kLogModule, "Connect is not establish.Failed to SendMsgToServer. msg: [ %s ].",
-                         strMsg.c_str());
+                         details::MaskCredentials(strMsg).c_str());
         Corvel::Error::SetLastError(TransportError(kNotConnectedCode));
         return false;
     }
@@ -132,7 +135,8 @@ bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uCo
     }
     const int32_t iCode = NET_UTILS_GetLastError();
     Corvel::Error::SetLastError(TransportError(iCode));
-    TAMBER_LOG_ERROR(kLogModule, "Failed to SendMsgToServer. msg: [ %s ], Error Code: [%d].", strMsg.c_str(), iCode);
+    TAMBER_LOG_ERROR(kLogModule, "Failed to SendMsgToServer. msg: [ %s ], Error Code: [%d].",
+                     details::MaskCredentials(strMsg).c_str(), iCode);
     return false;
 }
 
@@ -164,6 +168,10 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
             stEvent.stError = TransportError(kNotConnectedCode);
             stEvent.uConnectionId = pMsg->uiConnectionId;
             AsyncNotifyObservers(stEvent);
+            // Why, in the transport's words; they come from the network, the logger escapes them.
+            TAMBER_LOG_WARN(kLogModule, "WebSocketClient connection failed. step: %s, reason: %s.",
+                            pMsg->pszFailedStep != nullptr ? pMsg->pszFailedStep : "unknown",
+                            pMsg->pszReason != nullptr ? pMsg->pszReason : "unknown");
             TAMBER_LOG_INFO(kLogModule, "WebSocketClient NO_TYPE");
             break;
         }
@@ -201,6 +209,9 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
 }
 
 void CWebSocketClient::ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
+    // Every text is acknowledged, one that is not passed on too: here, as this goes.
+    QueuedText stText{IWebSocketClientObserver::Param(IWebSocketClientObserver::TextMsg),
+                      std::make_shared<const details::CTextReceipt>(stMsg.iHandle, stMsg.uiConnectionId)};
     if (stMsg.pPayload == nullptr || stMsg.uiPayloadLen == 0) {
         return;
     }
@@ -209,9 +220,10 @@ void CWebSocketClient::ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
     if (pBuffer != nullptr) {
         std::memcpy(pBuffer, stMsg.pPayload, stMsg.uiPayloadLen);
         pBuffer[stMsg.uiPayloadLen] = '\0';
-        IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::TextMsg, pBuffer);
-        stEvent.uConnectionId = stMsg.uiConnectionId;
-        AsyncNotifyObservers(stEvent);
+        stText.stParam = IWebSocketClientObserver::Param(IWebSocketClientObserver::TextMsg, pBuffer);
+        stText.stParam.uConnectionId = stMsg.uiConnectionId;
+        // The queued call holds the receipt from here until it has run or been dropped.
+        AsyncNotifyObservers(stText);
     }
     TAMBER_LOG_INFO(kLogModule, "WebSocketClient TEXT_MSG");
     delete[] pBuffer;
@@ -237,5 +249,7 @@ void CWebSocketClient::ReceiveClose(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
 void CWebSocketClient::NotifyObservers(const IWebSocketClientObserver::Param& stParam) {
     GetObserverList().NotifyCopy(&IWebSocketClientObserver::UpdateWebSocketClientState, stParam);
 }
+
+void CWebSocketClient::NotifyObservers(const QueuedText& stText) { NotifyObservers(stText.stParam); }
 
 }  // namespace Tamber

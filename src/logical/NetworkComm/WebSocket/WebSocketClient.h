@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "corvel/Noncopyable.h"
 #include "foundation/ObserverableWrap.h"
 #include "logical/NetworkComm/WebSocket/IWebSocketClientObserver.h"
+#include "logical/NetworkComm/WebSocket/TextReceipt.h"
 #include "skeinway/NetWebSocketClient.h"
 
 namespace Tamber {
@@ -15,7 +17,8 @@ namespace Tamber {
 // The link of one upgrade server: one handle of the WebSocket transport, whose events it turns
 // into IWebSocketClientObserver::Param records queued on the notification loop. It knows
 // nothing of the protocol and retries nothing itself; on the transport's RECONN_SUCC it starts
-// the handle again.
+// the handle again. Each received text is acknowledged to the transport once its queued event
+// has run or has been dropped, so a server cannot queue more than the transport's bound.
 //
 // Threads: the GUI thread connects and disconnects, the work thread sends, the transport's
 // thread runs ReceiveData; the state queries may come from any thread.
@@ -48,8 +51,15 @@ public:
     static void ReceiveDataCallback(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg, void* pUser);
     void ReceiveData(int32_t iHandle, const NET_WEBSOCKETCLIENT_MSG* pMsg);
 
-    // The queued call's target, on the notification loop.
+    // A received text on its way to the observers, with the receipt that releases it.
+    struct QueuedText {
+        IWebSocketClientObserver::Param stParam;
+        std::shared_ptr<const details::CTextReceipt> pReceipt;
+    };
+
+    // The queued calls' targets, on the notification loop.
     void NotifyObservers(const IWebSocketClientObserver::Param& stParam);
+    void NotifyObservers(const QueuedText& stText);
 
 private:
     // bBound: only on the connection numbered uConnectionId.

@@ -17,6 +17,7 @@ void CScriptedTransport::Reset() {
     m_vecCalls.clear();
     m_vecCreated.clear();
     m_vecSent.clear();
+    m_vecAcks.clear();
     m_vecLive.clear();
     m_mapConnections.clear();
     m_iCreateError = 0;
@@ -105,6 +106,11 @@ std::vector<CScriptedTransport::Sent> CScriptedTransport::Sends() const {
     return m_vecSent;
 }
 
+std::vector<CScriptedTransport::Ack> CScriptedTransport::Acks() const {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    return m_vecAcks;
+}
+
 size_t CScriptedTransport::CountCalls(Call::Kind eKind, int32_t iHandle) const {
     std::lock_guard<std::mutex> lock(m_mtx);
     return static_cast<size_t>(std::count_if(m_vecCalls.begin(), m_vecCalls.end(), [&](const Call& call) {
@@ -172,6 +178,12 @@ int32_t CScriptedTransport::Destroy(int32_t iHandle) {
     return 1;
 }
 
+int32_t CScriptedTransport::AckText(int32_t iHandle, uint32_t uConnectionId) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_vecAcks.push_back({iHandle, uConnectionId, std::this_thread::get_id()});
+    return 1;
+}
+
 void CScriptedTransport::Record(Call::Kind eKind, int32_t iHandle) {
     std::lock_guard<std::mutex> lock(m_mtx);
     m_vecCalls.push_back({eKind, iHandle, std::this_thread::get_id()});
@@ -201,5 +213,8 @@ int32_t NET_WEBSOCKETCLIENT_SendOnConnection(int32_t iHandle, uint32_t uiConnect
     return CScriptedTransport::Instance().SendOnConnection(iHandle, uiConnectionId, iMsgType, iFinal, pData, uiLen);
 }
 int32_t NET_WEBSOCKETCLIENT_Destroy(int32_t iHandle) { return CScriptedTransport::Instance().Destroy(iHandle); }
+int32_t NET_WEBSOCKETCLIENT_AckText(int32_t iHandle, uint32_t uiConnectionId) {
+    return CScriptedTransport::Instance().AckText(iHandle, uiConnectionId);
+}
 int32_t NET_UTILS_GetLastError(void) { return t_iLastError; }
 }

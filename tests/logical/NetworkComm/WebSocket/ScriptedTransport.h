@@ -26,6 +26,11 @@ public:
         std::string strUrl;              // pszUrl up to uiUrlLen
         NET_WEBSOCKETCLIENT_PARAM stParam;  // as given; pszUrl is dangling after the call
     };
+    struct Ack {
+        int32_t iHandle;
+        uint32_t uConnectionId;
+        std::thread::id thread;
+    };
     struct Sent {
         int32_t iHandle;
         int32_t iMsgType;
@@ -61,6 +66,8 @@ public:
     std::vector<Call> Calls() const;
     std::vector<Created> Creates() const;
     std::vector<Sent> Sends() const;
+    // Acknowledged texts, apart from Calls.
+    std::vector<Ack> Acks() const;
     size_t CountCalls(Call::Kind eKind, int32_t iHandle) const;
 
     // The library's side of the operations.
@@ -71,6 +78,7 @@ public:
     int32_t SendOnConnection(int32_t iHandle, uint32_t uConnectionId, int32_t iMsgType, int32_t iFinal,
                              const char* pData, uint32_t uiLen);
     int32_t Destroy(int32_t iHandle);
+    int32_t AckText(int32_t iHandle, uint32_t uConnectionId);
 
 private:
     CScriptedTransport() = default;
@@ -91,6 +99,7 @@ private:
     std::vector<Call> m_vecCalls;
     std::vector<Created> m_vecCreated;
     std::vector<Sent> m_vecSent;
+    std::vector<Ack> m_vecAcks;
     std::vector<int32_t> m_vecLive;
     std::map<int32_t, Connections> m_mapConnections;
     int32_t m_iLastHandle = 100;

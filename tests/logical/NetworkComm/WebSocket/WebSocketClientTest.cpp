@@ -104,7 +104,8 @@ protected:
         std::vector<std::string> vecLines;
         for (const auto& line : m_logs.Lines()) {
             if (line.strModule != "mrb") continue;
-            vecLines.push_back((line.eLevel == Level::kError ? "Error " : "Info ") + line.strText);
+            const char* pszLevel = line.eLevel == Level::kError ? "Error " : line.eLevel == Level::kWarn ? "Warn " : "Info ";
+            vecLines.push_back(pszLevel + line.strText);
         }
         m_logs.Clear();
         return vecLines;
@@ -148,6 +149,7 @@ TEST_F(WebSocketClientTest, ConnectServerCreatesAndStartsATransportClient) {
     EXPECT_EQ(stParam.uiConnectTimeoutMs, 5000u);
     EXPECT_EQ(stParam.pfnCallback, &CWebSocketClient::ReceiveDataCallback);
     EXPECT_EQ(stParam.pUser, m_pClient.get());
+    EXPECT_EQ(stParam.byAckTexts, 1);
     EXPECT_EQ(m_transport.CountCalls(Call::kStart, vecCreated[0].iHandle), 1u);
 
     // Open but not connected, and nothing to tell before the outcome.
@@ -327,6 +329,23 @@ TEST_F(WebSocketClientTest, ABoundSendGoesOutOnItsOwnConnectionOnly) {
     EXPECT_FALSE(vecSent[3].bBound);
 }
 
+TEST_F(WebSocketClientTest, AMessageThatCouldNotBeSentIsLoggedWithoutItsCredentials) {
+    const std::string strMsg =
+        "<Device><UserName>admin</UserName><Pwd>c2VjcmV0</Pwd><DataRandomKey>a2V5</DataRandomKey></Device>";
+    const std::string strShown = "<Device><UserName>***</UserName><Pwd>***</Pwd><DataRandomKey>***</DataRandomKey></Device>";
+    EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg));
+    EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Connect is not establish.Failed to SendMsgToServer. msg: [ " +
+                                                     strShown + " ]."});
+    Establish();
+    m_transport.FailSends(NET_ERR_CONNECTION_LOST);
+    EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg, 1));
+    EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ " + strShown +
+                                                     " ], Error Code: [10]."});
+    // What went to the transport is the message itself.
+    ASSERT_EQ(m_transport.Sends().size(), 1u);
+    EXPECT_EQ(m_transport.Sends()[0].strBytes, strMsg);
+}
+
 TEST_F(WebSocketClientTest, DisconnectServerClosesOnceAndOnlyWhatItHolds) {
     EXPECT_TRUE(m_pClient->DisconnectServer());
     EXPECT_TRUE(m_transport.Calls().empty());
@@ -351,19 +370,21 @@ TEST_F(WebSocketClientTest, TransportEventsChangeStatePostAndLog) {
         int iPosted;  // ParamType, or kNone
         bool bConnectedAfter;
         size_t nStartsAfter;  // Start calls for the handle, the one of ConnectServer included
-        const char* pszLog;   // nullptr: none
+        std::vector<std::string> vecLogs;
     };
     const Case aCases[] = {
-        {ESTABLISH_MSG, false, IWebSocketClientObserver::EstablishMsg, true, 1, "Info WebSocketClient ESTABLISH_MSG"},
-        {NO_TYPE, true, IWebSocketClientObserver::ErrorMsg, false, 1, "Info WebSocketClient NO_TYPE"},
-        {RECONN_START, false, kNone, false, 1, "Info WebSocketClient RECONN_START"},
-        {RECONN_SUCC, false, kNone, false, 2, "Info WebSocketClient RECONN_SUCC"},
-        {0, true, kNone, true, 1, nullptr},
-        {2, true, kNone, true, 1, nullptr},
-        {9, true, kNone, true, 1, nullptr},
-        {12, true, kNone, true, 1, nullptr},
-        {15, true, kNone, true, 1, nullptr},
-        {-2, true, kNone, true, 1, nullptr},
+        {ESTABLISH_MSG, false, IWebSocketClientObserver::EstablishMsg, true, 1, {"Info WebSocketClient ESTABLISH_MSG"}},
+        // A record that gives no reason (the library's always do).
+        {NO_TYPE, true, IWebSocketClientObserver::ErrorMsg, false, 1,
+         {"Warn WebSocketClient connection failed. step: unknown, reason: unknown.", "Info WebSocketClient NO_TYPE"}},
+        {RECONN_START, false, kNone, false, 1, {"Info WebSocketClient RECONN_START"}},
+        {RECONN_SUCC, false, kNone, false, 2, {"Info WebSocketClient RECONN_SUCC"}},
+        {0, true, kNone, true, 1, {}},
+        {2, true, kNone, true, 1, {}},
+        {9, true, kNone, true, 1, {}},
+        {12, true, kNone, true, 1, {}},
+        {15, true, kNone, true, 1, {}},
+        {-2, true, kNone, true, 1, {}},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE("event type " + std::to_string(c.iType));
@@ -388,12 +409,7 @@ TEST_F(WebSocketClientTest, TransportEventsChangeStatePostAndLog) {
                       c.iPosted == IWebSocketClientObserver::ErrorMsg ? Code(17, 7) : Code(0, 0));
             EXPECT_TRUE(vecEvents[0].strText.empty());
         }
-        const auto vecLogs = ClientLogs();
-        if (c.pszLog == nullptr) {
-            EXPECT_TRUE(vecLogs.empty());
-        } else {
-            EXPECT_EQ(vecLogs, std::vector<std::string>{c.pszLog});
-        }
+        EXPECT_EQ(ClientLogs(), c.vecLogs);
     }
 }
 
@@ -428,6 +444,44 @@ TEST_F(WebSocketClientTest, TextEventsCarryTheTextUpToItsFirstZeroByte) {
             EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Info WebSocketClient TEXT_MSG"});
         }
         EXPECT_TRUE(m_pClient->IsConnected());
+    }
+}
+
+TEST_F(WebSocketClientTest, EachTextIsAcknowledgedOnceItsEventHasRunOrBeenDropped) {
+    struct Case {
+        const char* pszName;
+        bool bDestroyClientFirst;  // the queued events are dropped unrun
+    };
+    for (const Case& c : {Case{"events run", false}, Case{"events dropped", true}}) {
+        SCOPED_TRACE(c.pszName);
+        StartOver();
+        const int32_t iHandle = Establish();
+        m_transport.Report(iHandle, NO_TYPE);
+        m_transport.Report(iHandle, ESTABLISH_MSG);  // connection 2
+        Delivered();
+        {
+            TamberTest::CLoopBlocker blockNotify;
+            m_transport.Report(iHandle, TEXT_MSG, "first", 5);
+            m_transport.Report(iHandle, TEXT_MSG, "second", 6);
+            // Nothing is passed on for these, so they are done with at once.
+            m_transport.Report(iHandle, TEXT_MSG, "empty", 0);
+            m_transport.Report(iHandle, TEXT_MSG, nullptr, 4);
+            EXPECT_EQ(m_transport.Acks().size(), 2u);
+            if (c.bDestroyClientFirst) {
+                m_pClient->RemoveObserverSync(&m_observer);
+                m_pClient.reset();
+            }
+            // The queued texts are still the consumer's.
+            EXPECT_EQ(m_transport.Acks().size(), 2u);
+        }
+        const auto vecEvents = Delivered();
+        EXPECT_EQ(vecEvents.size(), c.bDestroyClientFirst ? 0u : 2u);
+        const auto vecAcks = m_transport.Acks();
+        ASSERT_EQ(vecAcks.size(), 4u);
+        for (const auto& stAck : vecAcks) {
+            EXPECT_EQ(stAck.iHandle, iHandle);
+            EXPECT_EQ(stAck.uConnectionId, 2u);
+        }
     }
 }
 
