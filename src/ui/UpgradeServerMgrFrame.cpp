@@ -86,6 +86,10 @@ CUpgradeServerMgrFrame::CUpgradeServerMgrFrame(QWidget* pParent)
     connect(m_ui.m_pLineEditSearch, SIGNAL(SignalFilterChanged(const QString&)), this,
             SLOT(OnSearchDev(const QString&)));
     qRegisterMetaType<LPUpgradeServerLoginParam>("LPUpgradeServerLoginParam");
+    // Runs on the worker inside each emission, once Qt has laid out the signal's arguments and
+    // before it posts them: the hand-over then covers those arguments too (see HandOver).
+    connect(this, &CUpgradeServerMgrFrame::SignalAddDevice, this, [this] { HandOver(); }, Qt::DirectConnection);
+    connect(this, &CUpgradeServerMgrFrame::SignalDeleteDevice, this, [this] { HandOver(); }, Qt::DirectConnection);
     // The workers wait at each emission until the slot has run on the GUI thread.
     connect(this, SIGNAL(SignalAddDevice(const LPUpgradeServerLoginParam)), this,
             SLOT(OnSignalAddDevice(const LPUpgradeServerLoginParam)), Qt::BlockingQueuedConnection);

@@ -47,6 +47,10 @@ public:
 
     QStandardItemModel* GetTreeModel() const { return m_pTreeModel; }
 
+protected:
+    // Takes over each queued call before Qt reads its arguments (see HandOver).
+    bool event(QEvent* pEvent) override;
+
 signals:
     void SignalAddDevice(const LPUpgradeServerLoginParam pDeviceLoginInfo);
     void SignalDeleteDevice(const LPUpgradeServerLoginParam pDeviceLoginInfo);

@@ -1,5 +1,6 @@
 // The page's commands: add, modify, remove, refresh, and the host's settings.
 #include <QDialog>
+#include <QEvent>
 #include <QPixmap>
 #include <memory>
 #include <new>
@@ -48,12 +49,22 @@ void WriteLog(orvanedesk::OperationLogStruct::LogType eLogType, const UpgradeSer
 }  // namespace
 
 // Qt hands a blocking queued emission over through locks of its own, which thread checkers
-// cannot see. The worker hands over before it emits and takes over after; the slot takes over
-// when it starts and hands over when it ends. So what the worker put in the record is seen by
-// the slot, and what the slot did is seen by the worker's next step.
+// cannot see, and the GUI thread reads the signal's arguments from the worker's stack. So the
+// worker hands over inside the emission, after the arguments are laid out (a direct connection
+// made before the queued one), and the GUI thread takes over as each queued call arrives,
+// before Qt reads them; the slot hands over when it ends and the worker takes over after the
+// emission. What the worker put in the record is seen by the slot, and what the slot did is
+// seen by the worker's next step.
 void CUpgradeServerMgrFrame::HandOver() { m_uiHandOvers.fetch_add(1, std::memory_order_release); }
 
 void CUpgradeServerMgrFrame::TakeOver() { m_uiHandOvers.load(std::memory_order_acquire); }
+
+bool CUpgradeServerMgrFrame::event(QEvent* pEvent) {
+    if (pEvent->type() == QEvent::MetaCall) {
+        TakeOver();
+    }
+    return QFrame::event(pEvent);
+}
 
 QString CUpgradeServerMgrFrame::ErrorLine(const UpgradeServerLoginParam& stDeviceLoginInfo) {
     return stDeviceLoginInfo.strName + ":" + Controller()->GetErrorInfo();
@@ -105,7 +116,6 @@ void CUpgradeServerMgrFrame::OnBtnAddClicked() {
 
 void CUpgradeServerMgrFrame::AddDeviceInThread() {
     if (m_pAddDeviceParam != nullptr) {
-        HandOver();
         emit SignalAddDevice(m_pAddDeviceParam);
         TakeOver();
     }
@@ -118,7 +128,6 @@ void CUpgradeServerMgrFrame::OnSignalAddDevice(const LPUpgradeServerLoginParam p
 void CUpgradeServerMgrFrame::ChangeOne(bool (CUpgradeServerMgrModel::*pfnChange)(LPUpgradeServerLoginParam),
                                        orvanedesk::OperationLogStruct::LogType eLogType,
                                        LPUpgradeServerLoginParam pDeviceLoginInfo) {
-    TakeOver();
     // A change that fails without a reason of its own must not show an older one.
     Corvel::Error::SetLastError({0, 0});
     if ((m_pUpgradeServerMgrModel->*pfnChange)(pDeviceLoginInfo)) {
@@ -203,7 +212,6 @@ void CUpgradeServerMgrFrame::DeleteDevicesInThread() {
         stDeviceLoginInfo = UpgradeServerLoginParam();
         stDeviceLoginInfo.strGUID = strGUID;
         m_pUpgradeServerMgrModel->GetDeviceLoginInfo(strGUID, &stDeviceLoginInfo);
-        HandOver();
         emit SignalDeleteDevice(&stDeviceLoginInfo);
         TakeOver();
     }
