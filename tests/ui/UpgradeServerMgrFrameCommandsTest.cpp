@@ -97,6 +97,7 @@ private slots:
     void Add_WithAServerShowsTheMaximumNotice_data();
     void Add_WithAServerShowsTheMaximumNotice();
     void Add_RefusedShowsOneFreshErrorLine();
+    void Add_WithoutTheRightShowsNoMaximumNotice();
 
     void Modify_NameOnlyRenamesAndLogsTheNewName();
     void Modify_FailureShowsTheErrorBoxWithItsOwnReason_data();
@@ -109,6 +110,7 @@ private slots:
     void Remove_DeletesFromTheLastSelectedEntryOn();
     void Remove_OneRowMakesTheRowAboveCurrent_data();
     void Remove_OneRowMakesTheRowAboveCurrent();
+    void Remove_WithNothingSelectedAsksNothing();
     void Commands_CancelledOrWithoutTheRightChangeNothing_data();
     void Commands_CancelledOrWithoutTheRightChangeNothing();
     void Remove_BusyDialogOutlastsEscapeWhileTheWorkerRuns();
@@ -215,6 +217,21 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
     QCOMPARE(vecNotices[0].strText, "create device failed! lab:" + ErrorText({0, 108}));
     QVERIFY(!vecNotices[0].bWarning && !vecNotices[0].bStay && !vecNotices[0].bBeep);
     QVERIFY(OperationLog().empty());
+    QCOMPARE(ServerCount(), 1);
+}
+
+// The right is checked first: without it a full list gives no "maximum" notice either.
+void UpgradeServerMgrFrameCommandsTest::Add_WithoutTheRightShowsNoMaximumNotice() {
+    QVERIFY(Build(true));
+    Controller()->SetOperRight(UserPermission::UpgradeServerManage, false);
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
+        pDialog->reject();
+    }));
+    QMetaObject::invokeMethod(m_pPage->Frame(), "OnBtnAddClicked");
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 1);
+    QVERIFY(CFrameTestEngine::InformationMgr()->GetNotices().empty());
     QCOMPARE(ServerCount(), 1);
 }
 
@@ -421,6 +438,20 @@ void UpgradeServerMgrFrameCommandsTest::Remove_OneRowMakesTheRowAboveCurrent() {
     QCOMPARE(m_pPage->View()->currentIndex().row(), 0);
     QVERIFY(m_pPage->View()->selectionModel()->isRowSelected(0, QModelIndex()));
     QCOMPARE(m_pPage->EnabledButtons(), QString("modify remove"));
+}
+
+// The button is off then; the command asks nothing all the same.
+void UpgradeServerMgrFrameCommandsTest::Remove_WithNothingSelectedAsksNothing() {
+    QVERIFY(Build(true, true));
+    m_pPage->SelectRows({});
+    CModalDriver driver(CModalDriver::On<OrvaneGUIToolkit::CWarningDlg>(
+        [](OrvaneGUIToolkit::CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); }));
+    QMetaObject::invokeMethod(m_pPage->Frame(), "OnDeleteBtnClicked");
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 0);
+    QCOMPARE(ServerCount(), 2);
+    QVERIFY(OperationLog().empty());
 }
 
 void UpgradeServerMgrFrameCommandsTest::Commands_CancelledOrWithoutTheRightChangeNothing_data() {
