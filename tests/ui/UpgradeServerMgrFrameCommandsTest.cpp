@@ -105,6 +105,7 @@ private slots:
     void Modify_NeedsTheRightAndExactlyOneSelectedRow_data();
     void Modify_NeedsTheRightAndExactlyOneSelectedRow();
     void Modify_ChangesTheServerOfTheDialogWhateverHappensToTheRows();
+    void Modify_OfARowWhoseServerIsGoneOpensNoDialog();
 
     void Remove_DeletesFromTheLastSelectedEntryOn_data();
     void Remove_DeletesFromTheLastSelectedEntryOn();
@@ -378,6 +379,27 @@ void UpgradeServerMgrFrameCommandsTest::Modify_ChangesTheServerOfTheDialogWhatev
     QVERIFY(pEdited);
     QCOMPARE(pEdited->GetName(), std::string("edited"));
     QCOMPARE(OperationLog(), (std::vector<LogEntry>{{45, "edited"}}));
+}
+
+// The row goes only once the GUI thread handles the deletion's notification: a click before
+// that finds no server for it.
+void UpgradeServerMgrFrameCommandsTest::Modify_OfARowWhoseServerIsGoneOpensNoDialog() {
+    QVERIFY(Build(true, true));
+    const int iRow = m_pPage->RowOf("second");
+    m_pPage->SelectRows({iRow});
+    QVERIFY(CFrameTestEngine::Manager().DeleteUpgradeServer(m_pPage->GuidAt(iRow)));
+    QCOMPARE(m_pPage->Names(), QStringList({"127.0.0.1", "second"}));
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
+        Enter(pDialog, "renamed", "127.0.0.1", 15109);
+    }));
+    m_pPage->Button("m_pBtnModify")->click();
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 0);
+    QVERIFY(CFrameTestEngine::InformationMgr()->GetErrorBoxes().empty());
+    QVERIFY(OperationLog().empty());
+    QVERIFY(m_pPage->WaitForRows(1));
+    QCOMPARE(m_pPage->Names(), QStringList({"127.0.0.1"}));
 }
 
 void UpgradeServerMgrFrameCommandsTest::Remove_DeletesFromTheLastSelectedEntryOn_data() {
