@@ -112,6 +112,7 @@ private slots:
     void Remove_OneRowMakesTheRowAboveCurrent_data();
     void Remove_OneRowMakesTheRowAboveCurrent();
     void Remove_WithNothingSelectedAsksNothing();
+    void Remove_AServerGoneMeanwhileIsAskedForByItsOwnGuid();
     void Commands_CancelledOrWithoutTheRightChangeNothing_data();
     void Commands_CancelledOrWithoutTheRightChangeNothing();
     void Remove_BusyDialogOutlastsEscapeWhileTheWorkerRuns();
@@ -474,6 +475,35 @@ void UpgradeServerMgrFrameCommandsTest::Remove_WithNothingSelectedAsksNothing() 
     QCOMPARE(NotifyingRightChecks(), 0);
     QCOMPARE(ServerCount(), 2);
     QVERIFY(OperationLog().empty());
+}
+
+// The second server goes while the worker deletes the first: its delete fails for itself
+// rather than repeating the first one's.
+void UpgradeServerMgrFrameCommandsTest::Remove_AServerGoneMeanwhileIsAskedForByItsOwnGuid() {
+    QVERIFY(Build(true, true));
+    m_pPage->SelectRows({0, 1});
+    // Entries go from the last selected on.
+    const std::string strFirst = m_pPage->GuidAt(1);
+    const std::string strGone = m_pPage->GuidAt(0);
+    // On the GUI thread, as every delete, after the page's own slot.
+    std::vector<std::string> vecAsked;
+    QObject::connect(
+        m_pPage->Frame(), &Tamber::CUpgradeServerMgrFrame::SignalDeleteDevice, m_pPage->Frame(),
+        [&](const LPUpgradeServerLoginParam pDeviceLoginInfo) {
+            vecAsked.push_back(pDeviceLoginInfo->strGUID);
+            if (vecAsked.size() == 1) {
+                CFrameTestEngine::Manager().DeleteUpgradeServer(strGone);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    CModalDriver confirm(CModalDriver::On<OrvaneGUIToolkit::CWarningDlg>(
+        [](OrvaneGUIToolkit::CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); }));
+    m_pPage->Button("m_pBtnDel")->click();
+
+    QVERIFY(confirm.Acted());
+    QCOMPARE(vecAsked, (std::vector<std::string>{strFirst, strGone}));
+    QCOMPARE(OperationLog(), (std::vector<LogEntry>{{46, "second"}}));
+    QCOMPARE(ServerCount(), 0);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Commands_CancelledOrWithoutTheRightChangeNothing_data() {
