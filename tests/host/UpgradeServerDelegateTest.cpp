@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostEngineTest.h"
+#include "support/FailingNothrowNew.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
 #include "foundation/PluginWorkThread.h"
@@ -134,6 +135,20 @@ TEST_F(UpgradeServerDelegateTest, DeviceOperationsReportWhetherTheyWerePosted) {
     }
     EXPECT_FALSE(m_pDelegate->AddDevices({}));
     ASSERT_TRUE(WorkThread().Start());
+}
+
+TEST_F(UpgradeServerDelegateTest, ADeviceTaskThatCannotBeMadeIsNotPosted) {
+    for (const DeviceOperation& operation : DeviceOperations()) {
+        SCOPED_TRACE(operation.pszLabel);
+        m_logs.Clear();
+        {
+            TamberTest::CFailingNothrowNew failing;
+            EXPECT_FALSE(operation.call(*m_pDelegate));
+            EXPECT_TRUE(failing.Failed());
+        }
+        ASSERT_TRUE(WorkThread().WaitForIdle(20000));
+        EXPECT_FALSE(m_logs.Contains(Level::kError, operation.pszModule, operation.pszLogText));
+    }
 }
 
 TEST_F(UpgradeServerDelegateTest, AnObjectOfADeletedServerKeepsItsValuesAndItsOperationsDoNothing) {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/UpgradeServerManager.h"
+#include "support/FailingNothrowNew.h"
 #include "support/Wait.h"
 #include "ui/UpgradeServerMgrModel.h"
 
@@ -71,6 +73,7 @@ private slots:
     void ModifyDevice_ReconnectsOnlyForANewEndpoint();
     void RefreshDevice_ConnectsOnlyAServerWithoutHandle();
     void LoginInfo_IsReadFromTheEngine();
+    void NoListModel_GivesAnEmptyTable();
 
 private:
     // The row of the server with that address, once the model shows it.
@@ -329,6 +332,20 @@ void UpgradeServerMgrModelTest::RefreshDevice_ConnectsOnlyAServerWithoutHandle()
     QCOMPARE(m_pModel->rowCount(), 1);
     QVERIFY(!m_pModel->RefreshDevice(local));
     QTRY_COMPARE(m_pModel->rowCount(), 0);
+}
+
+// The host's list model cannot be allocated: no rows, and the manager object made for it is
+// freed (the leak checker of the sanitizer run finds it otherwise).
+void UpgradeServerMgrModelTest::NoListModel_GivesAnEmptyTable() {
+    std::unique_ptr<CUpgradeServerMgrModel> pModel;
+    {
+        // The manager object comes first, then the list model.
+        TamberTest::CFailingNothrowNew failing(1);
+        pModel.reset(new CUpgradeServerMgrModel(nullptr, m_pView));
+        QVERIFY(failing.Failed());
+    }
+    QCOMPARE(pModel->rowCount(), 0);
+    QCOMPARE(pModel->columnCount(), 5);
 }
 
 void UpgradeServerMgrModelTest::LoginInfo_IsReadFromTheEngine() {
