@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostEngineTest.h"
+#include "support/FailNothrowNew.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
 #include "foundation/PluginWorkThread.h"
@@ -136,6 +137,20 @@ TEST_F(UpgradeServerDelegateTest, DeviceOperationsReportWhetherTheyWerePosted) {
     ASSERT_TRUE(WorkThread().Start());
 }
 
+TEST_F(UpgradeServerDelegateTest, ADeviceTaskThatCannotBeMadeIsNotPosted) {
+    for (const DeviceOperation& operation : DeviceOperations()) {
+        SCOPED_TRACE(operation.pszLabel);
+        m_logs.Clear();
+        {
+            TamberTest::CFailNothrowNew failing;
+            EXPECT_FALSE(operation.call(*m_pDelegate));
+            EXPECT_TRUE(failing.Failed());
+        }
+        ASSERT_TRUE(WorkThread().WaitForIdle(20000));
+        EXPECT_FALSE(m_logs.Contains(Level::kError, operation.pszModule, operation.pszLogText));
+    }
+}
+
 TEST_F(UpgradeServerDelegateTest, AnObjectOfADeletedServerKeepsItsValuesAndItsOperationsDoNothing) {
     const std::string strGUID = m_pServer->GetGUID();
     const uint16_t usPort = m_pServer->GetPort();
@@ -156,33 +171,65 @@ TEST_F(UpgradeServerDelegateTest, AnObjectOfADeletedServerKeepsItsValuesAndItsOp
     EXPECT_EQ(m_logs.Count(Level::kError, "mrb"), 0u);
 }
 
-// Host threads read while the GUI thread modifies: every read is one whole value.
+// Host threads read while the GUI thread modifies: every read is one whole value. Each read
+// has a thread of its own, so no other read's lock orders it against Modify and a read that
+// takes no lock shows as a race under ThreadSanitizer.
 TEST_F(UpgradeServerDelegateTest, ReadsDuringModifySeeWholeValues) {
     const orvanedesk::ServerInfo stA = Endpoint("127.0.0.1", m_pServer->GetPort());
     const orvanedesk::ServerInfo stB = Endpoint("0000:0000:0000:0000:0000:0000:0000:0001", 65001);
-    std::atomic<bool> bStop(false);
-    std::atomic<int> iBadReads(0);
-    std::thread reader([&] {
-        while (!bStop.load()) {
-            const std::string strName = m_pDelegate->GetName();
-            const std::string strAddress = m_pDelegate->GetAddress();
-            const uint16_t usPort = m_pDelegate->GetPort();
+    // Texts are copied inside the standard library, which ThreadSanitizer does not see: one
+    // short and one long value of each, so a torn copy reads as neither.
+    const std::string strNameA = "name-a";
+    const std::string strNameB = "a name longer than a short string";
+    const auto isName = [&](const std::string& strName) {
+        return strName == strNameA || strName == strNameB || strName == "127.0.0.1";
+    };
+    const auto isAddress = [&](const std::string& strAddress) {
+        return strAddress == stA.strAddress || strAddress == stB.strAddress;
+    };
+    const auto isPort = [&](uint16_t usPort) { return usPort == stA.usPort || usPort == stB.usPort; };
+    const std::vector<std::function<bool()>> vecReads = {
+        [&] { return isName(m_pDelegate->GetName()); },
+        [&] { return isAddress(m_pDelegate->GetAddress()); },
+        [&] { return isPort(m_pDelegate->GetPort()); },
+        [&] {
             const orvanedesk::UpgradeServerInfo stInfo = m_pDelegate->GetInfo();
-            const bool bWhole = (strName == "name-a" || strName == "name-b" || strName == "127.0.0.1") &&
-                                (strAddress == stA.strAddress || strAddress == stB.strAddress) &&
-                                (usPort == stA.usPort || usPort == stB.usPort) &&
-                                (stInfo.strAddress == stA.strAddress || stInfo.strAddress == stB.strAddress);
-            if (!bWhole) {
-                ++iBadReads;
+            return isName(stInfo.strName) && isAddress(stInfo.strAddress) && isPort(stInfo.usPort);
+        },
+    };
+    std::atomic<bool> bStop(false);
+    std::atomic<size_t> uReading(0);
+    std::atomic<int> iBadReads(0);
+    std::vector<std::thread> vecReaders;
+    for (const std::function<bool()>& read : vecReads) {
+        vecReaders.emplace_back([&] {
+            bool bFirst = true;
+            while (!bStop.load()) {
+                if (!read()) {
+                    ++iBadReads;
+                }
+                if (bFirst) {
+                    bFirst = false;
+                    ++uReading;
+                }
             }
-        }
-    });
-    for (int i = 0; i < 60; ++i) {
+        });
+    }
+    // The readers are joined before any assertion ends the test.
+    const bool bAllReading = TamberTest::WaitUntil([&] { return uReading.load() == vecReads.size(); });
+    int iFailedModifies = 0;
+    for (int i = 0; bAllReading && i < 60; ++i) {
         const bool bA = i % 2 == 0;
-        ASSERT_TRUE(m_pServer->Modify(bA ? "name-a" : "name-b", bA ? stB : stA));
+        if (!m_pServer->Modify(bA ? strNameA : strNameB, bA ? stB : stA)) {
+            ++iFailedModifies;
+        }
     }
     bStop.store(true);
-    reader.join();
+    for (std::thread& reader : vecReaders) {
+        reader.join();
+    }
+    ASSERT_TRUE(bAllReading);
+    EXPECT_EQ(iFailedModifies, 0);
     EXPECT_EQ(iBadReads.load(), 0);
 }
 

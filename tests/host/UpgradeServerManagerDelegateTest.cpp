@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HostEngineTest.h"
+#include "support/FailNothrowNew.h"
 #include "support/Wait.h"
 #include "host/UpgradeServerManagerDelegate.h"
 
@@ -103,6 +104,29 @@ TEST_F(UpgradeServerManagerDelegateTest, ServerObjectsAreNewForEachRequestAndBel
     EXPECT_TRUE(m_pManager->ReleaseUpgradeServer(pFirst));
     EXPECT_TRUE(m_pManager->ReleaseUpgradeServer(pAgain));
     EXPECT_TRUE(m_pManager->ReleaseUpgradeServer(nullptr));
+}
+
+// A server object that cannot be allocated: the list leaves it out rather than handing the
+// host a null entry, and a single look-up answers null.
+TEST_F(UpgradeServerManagerDelegateTest, ServerObjectsThatCannotBeMadeAreLeftOut) {
+    ASSERT_TRUE(AddServer("second"));
+    const std::vector<std::string> vecGUIDs = ManagerGUIDs();
+    ASSERT_EQ(vecGUIDs.size(), 2u);
+
+    std::vector<IAbstractUpgradeServer*> vecServers;
+    {
+        TamberTest::CFailNothrowNew failing;
+        ASSERT_TRUE(m_pManager->GetAllUpgradeServers(vecServers));
+        EXPECT_TRUE(failing.Failed());
+    }
+    ASSERT_EQ(vecServers.size(), 1u);
+    ASSERT_NE(vecServers[0], nullptr);
+    EXPECT_EQ(vecServers[0]->GetGUID(), vecGUIDs[1]);
+    EXPECT_TRUE(m_pManager->ReleaseUpgradeServer(vecServers[0]));
+
+    TamberTest::CFailNothrowNew failing;
+    EXPECT_EQ(m_pManager->GetUpgradeServer(vecGUIDs[0]), nullptr);
+    EXPECT_TRUE(failing.Failed());
 }
 
 TEST_F(UpgradeServerManagerDelegateTest, WithoutServersTheListsComeBackEmpty) {

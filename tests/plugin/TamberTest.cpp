@@ -12,6 +12,7 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/UpgradeServerManager.h"
+#include "support/LogCapture.h"
 #include "support/Wait.h"
 
 namespace {
@@ -102,6 +103,17 @@ TEST_F(TamberPluginTest, ThePageConnectsTheServersAtOnceAndLeavesNoTimerBehind) 
     EXPECT_TRUE(pSecond->IsClientOpen());
     m_plugin.DestroyManagerUI();
     EXPECT_EQ(m_plugin.GetManagerUI(), nullptr);
+}
+
+// This program runs a core application only: widgets would end the process.
+TEST_F(TamberPluginTest, WithoutAWidgetApplicationNoPageIsBuilt) {
+    ASSERT_TRUE(m_plugin.Init());
+    TamberTest::CLogCapture logs;
+
+    m_plugin.CreateManagerUI();
+    EXPECT_EQ(m_plugin.GetManagerUI(), nullptr);
+    EXPECT_EQ(logs.Count(TamberTest::CLogCapture::Level::kError, "Tamber", "no widget application"), 1u);
+    m_plugin.DestroyManagerUI();
 }
 
 }  // namespace

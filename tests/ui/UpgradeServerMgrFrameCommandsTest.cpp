@@ -105,6 +105,7 @@ private slots:
     void Add_WithAServerShowsTheMaximumNotice();
     void Add_RefusedShowsOneFreshErrorLine_data();
     void Add_RefusedShowsOneFreshErrorLine();
+    void Add_WithoutTheRightShowsNoMaximumNotice();
 
     void Modify_NameOnlyRenamesAndLogsTheNewName();
     void Modify_FailureShowsTheErrorBoxWithItsOwnReason_data();
@@ -112,11 +113,14 @@ private slots:
     void Modify_NeedsTheRightAndExactlyOneSelectedRow_data();
     void Modify_NeedsTheRightAndExactlyOneSelectedRow();
     void Modify_ChangesTheServerOfTheDialogWhateverHappensToTheRows();
+    void Modify_OfARowWhoseServerIsGoneOpensNoDialog();
 
     void Remove_DeletesFromTheLastSelectedEntryOn_data();
     void Remove_DeletesFromTheLastSelectedEntryOn();
     void Remove_OneRowMakesTheRowAboveCurrent_data();
     void Remove_OneRowMakesTheRowAboveCurrent();
+    void Remove_WithNothingSelectedAsksNothing();
+    void Remove_AServerGoneMeanwhileIsAskedForByItsOwnGuid();
     void Commands_CancelledOrWithoutTheRightChangeNothing_data();
     void Commands_CancelledOrWithoutTheRightChangeNothing();
     void Remove_BusyDialogOutlastsEscapeWhileTheWorkerRuns();
@@ -235,7 +239,7 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
             pLock.reset(new TamberTest::CPluginDatabaseLock(TamberTest::CPluginDatabaseLock::kWrite));
         } else if (cause == kServerCannotBeMade) {
             // The add runs on this thread once the dialog is confirmed.
-            pFailServer.reset(new TamberTest::CFailNothrowNew(sizeof(Tamber::CUpgradeServer)));
+            pFailServer.reset(new TamberTest::CFailNothrowNew(TamberTest::CFailNothrowNew::Size{sizeof(Tamber::CUpgradeServer)}));
         } else {
             CFrameTestEngine::AddServer("other", "127.0.0.1", 15109);
         }
@@ -253,6 +257,21 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
     QVERIFY(OperationLog().empty());
     QCOMPARE(ServerCount(), servers);
     QVERIFY(CScriptedTransport::Instance().Creates().empty());
+}
+
+// The right is checked first: without it a full list gives no "maximum" notice either.
+void UpgradeServerMgrFrameCommandsTest::Add_WithoutTheRightShowsNoMaximumNotice() {
+    QVERIFY(Build(true));
+    Controller()->SetOperRight(UserPermission::UpgradeServerManage, false);
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
+        pDialog->reject();
+    }));
+    QMetaObject::invokeMethod(m_pPage->Frame(), "OnBtnAddClicked");
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 1);
+    QVERIFY(CFrameTestEngine::InformationMgr()->GetNotices().empty());
+    QCOMPARE(ServerCount(), 1);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Modify_NameOnlyRenamesAndLogsTheNewName() {
@@ -412,6 +431,27 @@ void UpgradeServerMgrFrameCommandsTest::Modify_ChangesTheServerOfTheDialogWhatev
     QCOMPARE(OperationLog(), (std::vector<LogEntry>{{45, "edited"}}));
 }
 
+// The row goes only once the GUI thread handles the deletion's notification: a click before
+// that finds no server for it.
+void UpgradeServerMgrFrameCommandsTest::Modify_OfARowWhoseServerIsGoneOpensNoDialog() {
+    QVERIFY(Build(true, true));
+    const int iRow = m_pPage->RowOf("second");
+    m_pPage->SelectRows({iRow});
+    QVERIFY(CFrameTestEngine::Manager().DeleteUpgradeServer(m_pPage->GuidAt(iRow)));
+    QCOMPARE(m_pPage->Names(), QStringList({"127.0.0.1", "second"}));
+    CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([](CAddUpgradeServerDialog* pDialog) {
+        Enter(pDialog, "renamed", "127.0.0.1", 15109);
+    }));
+    m_pPage->Button("m_pBtnModify")->click();
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 0);
+    QVERIFY(CFrameTestEngine::InformationMgr()->GetErrorBoxes().empty());
+    QVERIFY(OperationLog().empty());
+    QVERIFY(m_pPage->WaitForRows(1));
+    QCOMPARE(m_pPage->Names(), QStringList({"127.0.0.1"}));
+}
+
 void UpgradeServerMgrFrameCommandsTest::Remove_DeletesFromTheLastSelectedEntryOn_data() {
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QStringList>("deleted");
@@ -470,6 +510,49 @@ void UpgradeServerMgrFrameCommandsTest::Remove_OneRowMakesTheRowAboveCurrent() {
     QCOMPARE(m_pPage->View()->currentIndex().row(), 0);
     QVERIFY(m_pPage->View()->selectionModel()->isRowSelected(0, QModelIndex()));
     QCOMPARE(m_pPage->EnabledButtons(), QString("modify remove"));
+}
+
+// The button is off then; the command asks nothing all the same.
+void UpgradeServerMgrFrameCommandsTest::Remove_WithNothingSelectedAsksNothing() {
+    QVERIFY(Build(true, true));
+    m_pPage->SelectRows({});
+    CModalDriver driver(CModalDriver::On<OrvaneGUIToolkit::CWarningDlg>(
+        [](OrvaneGUIToolkit::CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); }));
+    QMetaObject::invokeMethod(m_pPage->Frame(), "OnDeleteBtnClicked");
+
+    QVERIFY(!driver.Acted());
+    QCOMPARE(NotifyingRightChecks(), 0);
+    QCOMPARE(ServerCount(), 2);
+    QVERIFY(OperationLog().empty());
+}
+
+// The second server goes while the worker deletes the first: its delete fails for itself
+// rather than repeating the first one's.
+void UpgradeServerMgrFrameCommandsTest::Remove_AServerGoneMeanwhileIsAskedForByItsOwnGuid() {
+    QVERIFY(Build(true, true));
+    m_pPage->SelectRows({0, 1});
+    // Entries go from the last selected on.
+    const std::string strFirst = m_pPage->GuidAt(1);
+    const std::string strGone = m_pPage->GuidAt(0);
+    // On the GUI thread, as every delete, after the page's own slot.
+    std::vector<std::string> vecAsked;
+    QObject::connect(
+        m_pPage->Frame(), &Tamber::CUpgradeServerMgrFrame::SignalDeleteDevice, m_pPage->Frame(),
+        [&](const LPUpgradeServerLoginParam pDeviceLoginInfo) {
+            vecAsked.push_back(pDeviceLoginInfo->strGUID);
+            if (vecAsked.size() == 1) {
+                CFrameTestEngine::Manager().DeleteUpgradeServer(strGone);
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    CModalDriver confirm(CModalDriver::On<OrvaneGUIToolkit::CWarningDlg>(
+        [](OrvaneGUIToolkit::CWarningDlg* pDialog) { pDialog->GetConfirmBtn()->click(); }));
+    m_pPage->Button("m_pBtnDel")->click();
+
+    QVERIFY(confirm.Acted());
+    QCOMPARE(vecAsked, (std::vector<std::string>{strFirst, strGone}));
+    QCOMPARE(OperationLog(), (std::vector<LogEntry>{{46, "second"}}));
+    QCOMPARE(ServerCount(), 0);
 }
 
 void UpgradeServerMgrFrameCommandsTest::Commands_CancelledOrWithoutTheRightChangeNothing_data() {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/UpgradeServerManager.h"
+#include "support/FailNothrowNew.h"
 #include "support/Wait.h"
 #include "ui/UpgradeServerMgrModel.h"
 
@@ -72,6 +74,7 @@ private slots:
     void RefreshDevice_ConnectsOnlyAServerWithoutHandle();
     void RefreshDevice_MovesALostLinkToTheStoredPort();
     void LoginInfo_IsReadFromTheEngine();
+    void NoListModel_GivesAnEmptyTable();
 
 private:
     // The row of the server with that address, once the model shows it.
@@ -357,6 +360,20 @@ void UpgradeServerMgrModelTest::RefreshDevice_MovesALostLinkToTheStoredPort() {
     QCOMPARE(Transport().CountCalls(Call::kDestroy, iHandle), size_t(1));
     QCOMPARE(Transport().Creates().size(), size_t(2));
     QCOMPARE(Transport().Creates()[1].strUrl, std::string("ws://127.0.0.1:15105"));
+}
+
+// The host's list model cannot be allocated: no rows, and the manager object made for it is
+// freed (the leak checker of the sanitizer run finds it otherwise).
+void UpgradeServerMgrModelTest::NoListModel_GivesAnEmptyTable() {
+    std::unique_ptr<CUpgradeServerMgrModel> pModel;
+    {
+        // The manager object comes first, then the list model.
+        TamberTest::CFailNothrowNew failing(TamberTest::CFailNothrowNew::After{1});
+        pModel.reset(new CUpgradeServerMgrModel(nullptr, m_pView));
+        QVERIFY(failing.Failed());
+    }
+    QCOMPARE(pModel->rowCount(), 0);
+    QCOMPARE(pModel->columnCount(), 5);
 }
 
 void UpgradeServerMgrModelTest::LoginInfo_IsReadFromTheEngine() {

@@ -338,8 +338,9 @@ void IUpgradeServerManagerModelTest::SortRole_OrdersAddressesAndPortsByValue_dat
 
     QTest::newRow("IPv4 by number, not by text") << QStringList{"10.0.0.10", "9.0.0.1", "10.0.0.2"}
                                                  << QStringList{"9.0.0.1", "10.0.0.2", "10.0.0.10"};
-    QTest::newRow("IPv6 by value") << QStringList{"fe80::10", "FE80::2", "::1"}
-                                   << QStringList{"::1", "FE80::2", "fe80::10"};
+    // As texts "FE80::10" would come before "fe80::9".
+    QTest::newRow("IPv6 by value") << QStringList{"FE80::10", "fe80::9", "::1"}
+                                   << QStringList{"::1", "fe80::9", "FE80::10"};
     QTest::newRow("IPv6 below mapped IPv4, text last") << QStringList{"bad", "1.2.3.4", "2001:db8::1"}
                                                        << QStringList{"1.2.3.4", "2001:db8::1", "bad"};
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -83,9 +84,14 @@ void InformationMgrTest::Notice_ClosesByItselfUnlessItStays() {
     const QPointer<CInformationNotice> pStaying = new CInformationNotice("stays", false, true, m_pPage);
     const QPointer<CInformationNotice> pPassing = new CInformationNotice("passes", false, false, m_pPage);
     pStaying->ShowAtScreenRightBottom();
+    QElapsedTimer shown;
+    shown.start();
     pPassing->ShowAtScreenRightBottom();
 
     QTRY_VERIFY_WITH_TIMEOUT(pPassing.isNull(), CInformationNotice::kAutoCloseMs + 20000);
+    // Not before its time: a coarse timer may fire up to 5% early.
+    QVERIFY2(shown.elapsed() >= CInformationNotice::kAutoCloseMs * 95 / 100,
+             qPrintable(QString::number(shown.elapsed())));
     QVERIFY(!pStaying.isNull());
     QVERIFY(pStaying->isVisible());
 
