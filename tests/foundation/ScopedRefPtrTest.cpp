@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -72,6 +73,42 @@ TEST(ScopedRefPtr, AssignmentReleasesTheOldObject) {
     handle = other;
     EXPECT_EQ(iSecondDestroyed, 1);
     EXPECT_EQ(handle.get(), nullptr);
+}
+
+// Deleted by an assignment to the handle that held it, it reads that handle in its destructor
+// (as a deleted server may reach the map that held it).
+class CHandleReader : public CBase {
+public:
+    CHandleReader(const Corvel::CScopedRefPtr<CBase>* pHandle, const CBase** ppSeen) : m_pHandle(pHandle), m_ppSeen(ppSeen) {}
+    ~CHandleReader() override { *m_ppSeen = m_pHandle->get(); }
+
+private:
+    const Corvel::CScopedRefPtr<CBase>* m_pHandle;
+    const CBase** m_ppSeen;
+};
+
+TEST(ScopedRefPtr, AnObjectDeletedByAnAssignmentSeesTheHandlesNewValue) {
+    int iDestroyed = 0;
+    Corvel::CScopedRefPtr<CBase> newObject(new CDerived(&iDestroyed));
+    struct Case {
+        const char* pszName;
+        std::function<void(Corvel::CScopedRefPtr<CBase>&)> assign;
+        const CBase* pExpected;
+    };
+    const std::vector<Case> vecCases = {
+        {"a plain pointer", [&](Corvel::CScopedRefPtr<CBase>& handle) { handle = newObject.get(); }, newObject.get()},
+        {"another handle", [&](Corvel::CScopedRefPtr<CBase>& handle) { handle = newObject; }, newObject.get()},
+        {"null", [](Corvel::CScopedRefPtr<CBase>& handle) { handle = nullptr; }, nullptr},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        Corvel::CScopedRefPtr<CBase> handle;
+        const CBase* pSeen = &*newObject;  // neither the old object nor null
+        handle = new CHandleReader(&handle, &pSeen);
+        testCase.assign(handle);
+        EXPECT_EQ(pSeen, testCase.pExpected);
+    }
+    EXPECT_EQ(iDestroyed, 0);
 }
 
 TEST(ScopedRefPtr, NullHandlesReleaseNothing) {
