@@ -36,6 +36,8 @@ struct TextCase {
     std::string strRead;  // what our reader and any other XML reader find
 };
 
+void PrintTo(const TextCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
 class XmlText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(XmlText, ReachesAStandardReaderAndOurs) {
@@ -60,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ControlCharactersDropped", "a\x01" "b\x08\x0B\x0C\x1F" "c", "abc"},
                       TextCase{"NonCharactersDropped", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "ab"},
                       TextCase{"NeighboursOfNonCharactersKept", "\xEF\xBF\xBD\xEE\x80\x80", "\xEF\xBF\xBD\xEE\x80\x80"},
+                      // XML 1.0 allows DEL and the C1 controls, and U+D7FF and the Hangul below it
+                      // share their first byte with the surrogates.
+                      TextCase{"OtherControlsKept", "a\x7F" "b\xC2\x80\xC2\x85\xC2\x9F" "c", "a\x7F" "b\xC2\x80\xC2\x85\xC2\x9F" "c"},
+                      TextCase{"NeighboursOfSurrogatesKept", "\xED\x9F\xBF\xED\x95\x9C", "\xED\x9F\xBF\xED\x95\x9C"},
                       TextCase{"Utf8Kept", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.pszName; });
 
@@ -93,6 +99,8 @@ struct RefusalCase {
     std::string strText;
     const char* pszLog;  // null: nothing is logged
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* pStream) { *pStream << c.pszName; }
 
 class XmlRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -149,6 +157,8 @@ struct IntCase {
     const char* pszContent;
     int32_t iValue;
 };
+
+void PrintTo(const IntCase& c, std::ostream* pStream) { *pStream << c.pszName; }
 
 class XmlInteger : public ::testing::TestWithParam<IntCase> {};
 

@@ -268,6 +268,8 @@ struct ParseCase {
     Tamber::MessageMetaCode stCodes;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
 Tamber::MessageMetaCode Codes(int32_t iType, int32_t iCommand) {
     Tamber::MessageMetaCode stCodes;
     stCodes.iType = iType;
