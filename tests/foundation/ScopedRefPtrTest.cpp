@@ -2,6 +2,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,12 +80,13 @@ TEST(ScopedRefPtr, AssignmentReleasesTheOldObject) {
 // (as a deleted server may reach the map that held it).
 class CHandleReader : public CBase {
 public:
-    CHandleReader(const Corvel::CScopedRefPtr<CBase>* pHandle, const CBase** ppSeen) : m_pHandle(pHandle), m_ppSeen(ppSeen) {}
-    ~CHandleReader() override { *m_ppSeen = m_pHandle->get(); }
+    CHandleReader(const Corvel::CScopedRefPtr<CBase>* pHandle, std::optional<const CBase*>* pSeen)
+        : m_pHandle(pHandle), m_pSeen(pSeen) {}
+    ~CHandleReader() override { *m_pSeen = m_pHandle->get(); }
 
 private:
     const Corvel::CScopedRefPtr<CBase>* m_pHandle;
-    const CBase** m_ppSeen;
+    std::optional<const CBase*>* m_pSeen;
 };
 
 TEST(ScopedRefPtr, AnObjectDeletedByAnAssignmentSeesTheHandlesNewValue) {
@@ -103,10 +105,11 @@ TEST(ScopedRefPtr, AnObjectDeletedByAnAssignmentSeesTheHandlesNewValue) {
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
         Corvel::CScopedRefPtr<CBase> handle;
-        const CBase* pSeen = &*newObject;  // neither the old object nor null
-        handle = new CHandleReader(&handle, &pSeen);
+        std::optional<const CBase*> seen;
+        handle = new CHandleReader(&handle, &seen);
         testCase.assign(handle);
-        EXPECT_EQ(pSeen, testCase.pExpected);
+        ASSERT_TRUE(seen.has_value()) << "not deleted by the assignment";
+        EXPECT_EQ(*seen, testCase.pExpected);
     }
     EXPECT_EQ(iDestroyed, 0);
 }
