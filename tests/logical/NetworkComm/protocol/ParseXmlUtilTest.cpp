@@ -174,8 +174,8 @@ TEST(XmlDocument, ExternalReferencesAreNotFollowed) {
         SCOPED_TRACE(strText);
         Tamber::Message stMessage;
         stMessage.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
-        ParseXmlHelper::TParseXmlDoc(stMessage, strText, "Message");
-        EXPECT_EQ(stMessage.Token.find("secret"), std::string::npos) << stMessage.Token;
+        EXPECT_TRUE(ParseXmlHelper::TParseXmlDoc(stMessage, strText, "Message"));
+        EXPECT_EQ(stMessage.Token, "[]");
     }
     std::error_code error;
     std::filesystem::remove_all(dir, error);
