@@ -1,6 +1,8 @@
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +74,44 @@ TEST(ScopedRefPtr, AssignmentReleasesTheOldObject) {
     handle = other;
     EXPECT_EQ(iSecondDestroyed, 1);
     EXPECT_EQ(handle.get(), nullptr);
+}
+
+// Deleted by an assignment to the handle that held it, it reads that handle in its destructor
+// (as a deleted server may reach the map that held it).
+class CHandleReader : public CBase {
+public:
+    CHandleReader(const Corvel::CScopedRefPtr<CBase>* pHandle, std::optional<const CBase*>* pSeen)
+        : m_pHandle(pHandle), m_pSeen(pSeen) {}
+    ~CHandleReader() override { *m_pSeen = m_pHandle->get(); }
+
+private:
+    const Corvel::CScopedRefPtr<CBase>* m_pHandle;
+    std::optional<const CBase*>* m_pSeen;
+};
+
+TEST(ScopedRefPtr, AnObjectDeletedByAnAssignmentSeesTheHandlesNewValue) {
+    int iDestroyed = 0;
+    Corvel::CScopedRefPtr<CBase> newObject(new CDerived(&iDestroyed));
+    struct Case {
+        const char* pszName;
+        std::function<void(Corvel::CScopedRefPtr<CBase>&)> assign;
+        const CBase* pExpected;
+    };
+    const std::vector<Case> vecCases = {
+        {"a plain pointer", [&](Corvel::CScopedRefPtr<CBase>& handle) { handle = newObject.get(); }, newObject.get()},
+        {"another handle", [&](Corvel::CScopedRefPtr<CBase>& handle) { handle = newObject; }, newObject.get()},
+        {"null", [](Corvel::CScopedRefPtr<CBase>& handle) { handle = nullptr; }, nullptr},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        Corvel::CScopedRefPtr<CBase> handle;
+        std::optional<const CBase*> seen;
+        handle = new CHandleReader(&handle, &seen);
+        testCase.assign(handle);
+        ASSERT_TRUE(seen.has_value()) << "not deleted by the assignment";
+        EXPECT_EQ(*seen, testCase.pExpected);
+    }
+    EXPECT_EQ(iDestroyed, 0);
 }
 
 TEST(ScopedRefPtr, NullHandlesReleaseNothing) {

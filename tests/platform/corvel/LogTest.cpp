@@ -288,17 +288,11 @@ TEST_F(LogOutput, DefaultLimitIsTenMebibytes) {
     EXPECT_FALSE(std::filesystem::exists(m_dir / "log" / "corvel.log.2"));
 }
 
-// The process's own logger, made where its folder cannot be made: a data folder whose "log"
-// is a plain file stops root as well as anyone else. Its lines, the Fatal one included, go to
-// standard error after the line that says why.
-TEST(LogWithoutFolder, ChildProcessWritesItsLinesOnStandardError) {
-    char szDir[] = "/tmp/corvel-nolog-XXXXXX";
-    ASSERT_NE(::mkdtemp(szDir), nullptr);
-    const std::filesystem::path dir(szDir);
-    { std::ofstream(dir / "log") << "a plain file"; }
-    ASSERT_TRUE(std::filesystem::is_regular_file(dir / "log"));
-    const std::filesystem::path errPath = dir / "stderr.txt";
-
+// Runs the log child with the given arguments, with the environment's CORVEL_ settings
+// replaced by vecEnvExtra and its standard output and error in the given files. Answers the
+// child's wait status, or -1 when it could not be run.
+int RunLogChild(const std::vector<std::string>& vecArgs, const std::vector<std::string>& vecEnvExtra,
+                const std::filesystem::path& outPath, const std::filesystem::path& errPath) {
     std::vector<std::string> vecEnv;
     for (char** ppEnv = environ; *ppEnv != nullptr; ++ppEnv) {
         const std::string strEntry = *ppEnv;
@@ -306,37 +300,87 @@ TEST(LogWithoutFolder, ChildProcessWritesItsLinesOnStandardError) {
             vecEnv.push_back(strEntry);
         }
     }
-    vecEnv.push_back("CORVEL_EXE_DIR=" + dir.string() + "/");
+    vecEnv.insert(vecEnv.end(), vecEnvExtra.begin(), vecEnvExtra.end());
     std::vector<char*> vecEnvPointers;
     for (std::string& strEntry : vecEnv) {
         vecEnvPointers.push_back(&strEntry[0]);
     }
     vecEnvPointers.push_back(nullptr);
+    std::string strProgram = CORVEL_LOG_CHILD_PATH;
+    std::vector<std::string> vecArgv{strProgram};
+    vecArgv.insert(vecArgv.end(), vecArgs.begin(), vecArgs.end());
+    std::vector<char*> vecArgPointers;
+    for (std::string& strArg : vecArgv) {
+        vecArgPointers.push_back(&strArg[0]);
+    }
+    vecArgPointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char szProgram[] = CORVEL_LOG_CHILD_PATH;
-    char* apArgs[] = {szProgram, nullptr};
     pid_t pid = -1;
-    const int iSpawn = ::posix_spawn(&pid, szProgram, &actions, nullptr, apArgs, vecEnvPointers.data());
+    const int iSpawn = ::posix_spawn(&pid, strProgram.c_str(), &actions, nullptr, vecArgPointers.data(),
+                                     vecEnvPointers.data());
     ::posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(iSpawn, 0);
     int iStatus = 0;
-    ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(iStatus));
+    if (iSpawn != 0 || ::waitpid(pid, &iStatus, 0) != pid) {
+        return -1;
+    }
+    return iStatus;
+}
+
+// A folder of its own for one child run, removed afterwards.
+class LogChildProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char szDir[] = "/tmp/corvel-child-XXXXXX";
+        ASSERT_NE(::mkdtemp(szDir), nullptr);
+        m_dir = szDir;
+    }
+    void TearDown() override {
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error);
+    }
+    std::filesystem::path m_dir;
+};
+
+// The process's own logger, made where its folder cannot be made: a data folder whose "log"
+// is a plain file stops root as well as anyone else. Its lines, the Fatal one included, go to
+// standard error after the line that says why.
+TEST_F(LogChildProcess, WithoutALogFolderWritesItsLinesOnStandardError) {
+    { std::ofstream(m_dir / "log") << "a plain file"; }
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_dir / "log"));
+    const std::filesystem::path errPath = m_dir / "stderr.txt";
+    const int iStatus = RunLogChild({}, {"CORVEL_EXE_DIR=" + m_dir.string() + "/"}, m_dir / "stdout.txt", errPath);
+    ASSERT_TRUE(iStatus != -1 && WIFEXITED(iStatus)) << iStatus;
     EXPECT_EQ(WEXITSTATUS(iStatus), 0);
 
     const std::vector<std::string> vecLines = SplitLines(ReadFile(errPath));
     ASSERT_EQ(vecLines.size(), 3u) << ReadFile(errPath);
-    EXPECT_NE(vecLines[0].find("ERROR corvel - cannot write the log file \"" + dir.string() +
+    EXPECT_NE(vecLines[0].find("ERROR corvel - cannot write the log file \"" + m_dir.string() +
                                "/log/corvel.log\": Not a directory; log lines go to standard error"),
               std::string::npos)
         << vecLines[0];
     EXPECT_NE(vecLines[1].find("INFO  mrb - connected to the child's server"), std::string::npos) << vecLines[1];
     EXPECT_NE(vecLines[2].find("FATAL zr - InitDatabase error, msg: the child's reason"), std::string::npos)
         << vecLines[2];
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "log"));
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / "log"));
 }
+
+// The logger and the notification loop outlive every exit handler: code that logs or posts
+// after theirs have run (the output closed, the loop stopped) reaches no freed object. The
+// late line goes nowhere; the late task is deleted without running.
+TEST_F(LogChildProcess, LoggingAndPostingAfterTheExitHandlersIsHarmless) {
+    const std::filesystem::path outPath = m_dir / "stdout.txt";
+    const std::filesystem::path errPath = m_dir / "stderr.txt";
+    const int iStatus = RunLogChild({"at-exit"}, {"CORVEL_EXE_DIR=" + m_dir.string() + "/", "CORVEL_LOG_STDERR=1"},
+                                    outPath, errPath);
+    ASSERT_TRUE(iStatus != -1 && WIFEXITED(iStatus)) << iStatus << "\n" << ReadFile(errPath);
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0) << ReadFile(errPath);
+    EXPECT_EQ(ReadFile(outPath), "late task deleted unrun\nlate post refused\n");
+    const std::string strErr = ReadFile(errPath);
+    EXPECT_NE(strErr.find("child - logged in main"), std::string::npos) << strErr;
+    EXPECT_EQ(strErr.find("logged at exit"), std::string::npos) << strErr;
+}
+
 }  // namespace

@@ -72,13 +72,26 @@ TEST(TKV_Guard, AssignmentCopiesThePointerOnly) {
     EXPECT_EQ(first.Lock(), 0);
 }
 
-TEST(TKV_Mutex, AssignmentOfAnUnlockedMutexGivesAUsableMutex) {
-    TKV_Mutex source, target;
-    target = source;
-    EXPECT_EQ(target.Lock(), 0);
-    EXPECT_TRUE(IsHeld(target));
-    EXPECT_FALSE(IsHeld(source));
-    EXPECT_EQ(target.Unlock(), 0);
+// The copy takes the source's whole state: a copy of an unlocked mutex is a usable unlocked
+// mutex, a copy of a locked one reads as held (and is not a mutex to use any more).
+TEST(TKV_Mutex, AssignmentCopiesTheSourcesState) {
+    for (const bool bSourceLocked : {false, true}) {
+        SCOPED_TRACE(bSourceLocked ? "locked source" : "unlocked source");
+        TKV_Mutex source, target;
+        if (bSourceLocked) {
+            ASSERT_EQ(source.Lock(), 0);
+        }
+        target = source;
+        EXPECT_EQ(IsHeld(target), bSourceLocked);
+        if (bSourceLocked) {
+            EXPECT_EQ(source.Unlock(), 0);
+        } else {
+            EXPECT_EQ(target.Lock(), 0);
+            EXPECT_TRUE(IsHeld(target));
+            EXPECT_FALSE(IsHeld(source));
+            EXPECT_EQ(target.Unlock(), 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/LogCapture.h"
 #include "XmlTestDoc.h"
@@ -36,6 +39,8 @@ struct TextCase {
     std::string strRead;  // what our reader and any other XML reader find
 };
 
+void PrintTo(const TextCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
 class XmlText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(XmlText, ReachesAStandardReaderAndOurs) {
@@ -60,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"ControlCharactersDropped", "a\x01" "b\x08\x0B\x0C\x1F" "c", "abc"},
                       TextCase{"NonCharactersDropped", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "ab"},
                       TextCase{"NeighboursOfNonCharactersKept", "\xEF\xBF\xBD\xEE\x80\x80", "\xEF\xBF\xBD\xEE\x80\x80"},
+                      // XML 1.0 allows DEL and the C1 controls, and U+D7FF and the Hangul below it
+                      // share their first byte with the surrogates.
+                      TextCase{"OtherControlsKept", "a\x7F" "b\xC2\x80\xC2\x85\xC2\x9F" "c", "a\x7F" "b\xC2\x80\xC2\x85\xC2\x9F" "c"},
+                      TextCase{"NeighboursOfSurrogatesKept", "\xED\x9F\xBF\xED\x95\x9C", "\xED\x9F\xBF\xED\x95\x9C"},
                       TextCase{"Utf8Kept", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.pszName; });
 
@@ -94,6 +103,8 @@ struct RefusalCase {
     const char* pszLog;  // null: nothing is logged
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
 class XmlRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(XmlRefusal, LeavesTheRecordAndLogs) {
@@ -122,11 +133,52 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RootNameCase", "<message><Type>REQ</Type></message>", "The root element is mismatched with the XML."}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.pszName; });
 
+// Neither an error nor a warning of libxml2 reaches standard error; a warning does not stop
+// the reading.
 TEST(XmlDocument, LibxmlPrintsNothingOfItsOwn) {
-    ::testing::internal::CaptureStderr();
-    Tamber::MessageMeta stMeta;
-    EXPECT_FALSE(ParseXmlHelper::TParseXmlDoc(stMeta, "<a><b></a>", "Message"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    const struct {
+        const char* pszName;
+        const char* pszText;
+        bool bRead;
+    } cases[] = {
+        {"error", "<a><b></a>", false},
+        {"namespace warning", "<Message xmlns=\"relative\"><Type>RSP</Type></Message>", true},
+        {"version warning", "<?xml version=\"1.1\"?><Message><Type>RSP</Type></Message>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ::testing::internal::CaptureStderr();
+        Tamber::MessageMeta stMeta;
+        const bool bRead = ParseXmlHelper::TParseXmlDoc(stMeta, c.pszText, "Message");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(bRead, c.bRead);
+        EXPECT_EQ(stMeta.Type, c.bRead ? "RSP" : "");
+    }
+}
+
+// A received document cannot make the reader load anything: neither an external entity nor
+// an external DTD (whose own entity would be expanded) is read, so no field takes in a file.
+TEST(XmlDocument, ExternalReferencesAreNotFollowed) {
+    char szDir[] = "/tmp/xml-external-XXXXXX";
+    ASSERT_NE(::mkdtemp(szDir), nullptr);
+    const std::filesystem::path dir(szDir);
+    { std::ofstream(dir / "entity.txt") << "secret of the entity"; }
+    { std::ofstream(dir / "declares.dtd") << "<!ENTITY e \"secret of the DTD\">"; }
+    const std::string astrTexts[] = {
+        "<!DOCTYPE Message [<!ENTITY e SYSTEM \"file://" + (dir / "entity.txt").string() +
+            "\">]><Message><Token>[&e;]</Token></Message>",
+        "<!DOCTYPE Message SYSTEM \"file://" + (dir / "declares.dtd").string() +
+            "\"><Message><Token>[&e;]</Token></Message>",
+    };
+    for (const std::string& strText : astrTexts) {
+        SCOPED_TRACE(strText);
+        Tamber::Message stMessage;
+        stMessage.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
+        EXPECT_TRUE(ParseXmlHelper::TParseXmlDoc(stMessage, strText, "Message"));
+        EXPECT_EQ(stMessage.Token, "[]");
+    }
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
 }
 
 TEST(XmlDocument, LastErrorIsQuotedOnlyWhenPresent) {
@@ -149,6 +201,8 @@ struct IntCase {
     const char* pszContent;
     int32_t iValue;
 };
+
+void PrintTo(const IntCase& c, std::ostream* pStream) { *pStream << c.pszName; }
 
 class XmlInteger : public ::testing::TestWithParam<IntCase> {};
 

@@ -268,6 +268,8 @@ struct ParseCase {
     Tamber::MessageMetaCode stCodes;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* pStream) { *pStream << c.pszName; }
+
 Tamber::MessageMetaCode Codes(int32_t iType, int32_t iCommand) {
     Tamber::MessageMetaCode stCodes;
     stCodes.iType = iType;
@@ -314,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "<Message><Type>RSP</Type><Command>EXCHANGE_PUBLICKEY</Command><Other>" + std::string(kKeyAnswer) +
                       "</Other><Pack>" + kRefusal + "</Pack></Message>",
                   &typeid(ResponseStatus), Codes(kTypeRsp, kCommandExchangePublicKey)},
+        // The codes are read as Type, then Command, from the first child on, whatever the
+        // envelope's own reading finds.
+        ParseCase{"TypeBeforeSequence",
+                  "<Message><Type>RSP</Type><Sequence>1</Sequence><Command>NOTIFY_DEVICE_ADD</Command><Pack>" +
+                      std::string(kRefusal) + "</Pack></Message>",
+                  &typeid(ResponseStatus), Codes(kTypeRsp, kCommandNotifyDeviceAdd)},
+        ParseCase{"TypeAfterCommand",
+                  "<Message><Sequence>1</Sequence><Command>NOTIFY_DEVICE_ADD</Command><Type>RSP</Type><Pack>" +
+                      std::string(kRefusal) + "</Pack></Message>",
+                  nullptr, Codes(kTypeRsp, kCommandUnknown)},
         ParseCase{"KeyRequest", Received("REQ", "EXCHANGE_PUBLICKEY", ""), &typeid(DHShareKeyReq),
                   Codes(kTypeReq, kCommandExchangePublicKey)},
         ParseCase{"AddAnswer", Received("RSP", "NOTIFY_DEVICE_ADD", kRefusal), &typeid(ResponseStatus),

@@ -27,6 +27,8 @@ TEXTS = [
     ("  tab\tline\ncr\r\n  ", "  tab\tline\ncr\r\n  "),
     ("caf\u00e9 \u4e2d\u6587 \U0001f600", "caf\u00e9 \u4e2d\u6587 \U0001f600"),
     ("a\x01b\x1fc\x0bd", "abcd"),
+    ("a\ufffeb\uffffc", "abc"),
+    ("\ufffd\ue000 \x7f\x80\x85\x9f \ud7ff\ud55c", "\ufffd\ue000 \x7f\x80\x85\x9f \ud7ff\ud55c"),
 ]
 
 # Where each builder puts the caller's text, as paths below the root "Message".
