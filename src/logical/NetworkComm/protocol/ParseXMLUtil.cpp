@@ -245,14 +245,30 @@ std::string CDocumentWriter::Dump(xmlNodePtr pRoot, const std::string& strVersio
     return strText;
 }
 
+namespace {
+// Why the last document of this thread was refused after libxml2 had read it; null when not.
+thread_local const char* t_pszRefusal = nullptr;
+}  // namespace
+
 XmlDocHolder ParseDocument(const std::string& strText) {
     InitLibxmlOnce();
     xmlResetLastError();
-    return XmlDocHolder(
+    t_pszRefusal = nullptr;
+    XmlDocHolder pDoc(
         xmlReadDoc(BAD_CAST strText.c_str(), nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET));
+    // No message has a document type; one could declare entities that turn a small text into
+    // fields many times its size once they are read.
+    if (pDoc && (pDoc->intSubset != nullptr || pDoc->extSubset != nullptr)) {
+        t_pszRefusal = "a document type declaration is not accepted";
+        pDoc.reset();
+    }
+    return pDoc;
 }
 
 std::string DescribeLastXmlError() {
+    if (t_pszRefusal != nullptr) {
+        return std::string(", the error message is [") + t_pszRefusal + "]";
+    }
     xmlErrorPtr pError = xmlGetLastError();
     if (pError == nullptr || pError->code == XML_ERR_OK || pError->message == nullptr) {
         return std::string();

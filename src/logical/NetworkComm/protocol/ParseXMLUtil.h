@@ -196,11 +196,13 @@ private:
 };
 
 // Parses a zero-terminated text with libxml2's default options, without network access and
-// without libxml2 printing to standard error. Clears libxml2's last error first.
+// without libxml2 printing to standard error. Clears libxml2's last error first. A document
+// with a document type declaration is refused (null), whatever it declares.
 XmlDocHolder ParseDocument(const std::string& strText);
 
 // ", The error is at line[<line>], the error message is [<message>]" from libxml2's last error
-// of this thread; empty when it holds none.
+// of this thread, or ", the error message is [<why>]" for a document ParseDocument refused;
+// empty when there is neither.
 std::string DescribeLastXmlError();
 
 }  // namespace details

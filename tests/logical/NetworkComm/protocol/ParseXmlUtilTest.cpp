@@ -158,25 +158,45 @@ TEST(XmlDocument, LibxmlPrintsNothingOfItsOwn) {
 
 // A received document cannot make the reader load anything: neither an external entity nor
 // an external DTD (whose own entity would be expanded) is read, so no field takes in a file.
-TEST(XmlDocument, ExternalReferencesAreNotFollowed) {
+// No message has a document type. Declared entities could read files or turn a small text
+// into fields many times its size (one entity used a great many times), so any document that
+// declares one is refused, with the reason in the log.
+TEST(XmlDocument, DocumentTypesAreRefused) {
     char szDir[] = "/tmp/xml-external-XXXXXX";
     ASSERT_NE(::mkdtemp(szDir), nullptr);
     const std::filesystem::path dir(szDir);
     { std::ofstream(dir / "entity.txt") << "secret of the entity"; }
     { std::ofstream(dir / "declares.dtd") << "<!ENTITY e \"secret of the DTD\">"; }
+    std::string strManyUses;
+    for (int i = 0; i < 1000; ++i) {
+        strManyUses += "&e;";
+    }
     const std::string astrTexts[] = {
         "<!DOCTYPE Message [<!ENTITY e SYSTEM \"file://" + (dir / "entity.txt").string() +
             "\">]><Message><Token>[&e;]</Token></Message>",
         "<!DOCTYPE Message SYSTEM \"file://" + (dir / "declares.dtd").string() +
             "\"><Message><Token>[&e;]</Token></Message>",
+        "<!DOCTYPE Message [<!ENTITY e \"" + std::string(100, 'x') + "\">]><Message><Token>" + strManyUses +
+            "</Token></Message>",
+        "<!DOCTYPE Message><Message><Token>t</Token></Message>",
     };
     for (const std::string& strText : astrTexts) {
-        SCOPED_TRACE(strText);
+        SCOPED_TRACE(strText.substr(0, 80));
+        TamberTest::CLogCapture logs;
         Tamber::Message stMessage;
         stMessage.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
-        EXPECT_TRUE(ParseXmlHelper::TParseXmlDoc(stMessage, strText, "Message"));
-        EXPECT_EQ(stMessage.Token, "[]");
+        EXPECT_FALSE(ParseXmlHelper::TParseXmlDoc(stMessage, strText, "Message"));
+        EXPECT_EQ(stMessage.Token, "");
+        EXPECT_TRUE(logs.Contains(Corvel::details::CLog::kError, "TParseXmlDoc",
+                                  "Cann't parse the XML, the error message is [a document type declaration is not "
+                                  "accepted]."));
     }
+    // The same message without a document type reads as usual.
+    Tamber::Message stMessage;
+    stMessage.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
+    EXPECT_TRUE(ParseXmlHelper::TParseXmlDoc(stMessage, std::string("<Message><Token>t</Token></Message>"), "Message"));
+    EXPECT_EQ(stMessage.Token, "t");
+    EXPECT_EQ(ParseXmlHelper::details::DescribeLastXmlError(), "");
     std::error_code error;
     std::filesystem::remove_all(dir, error);
 }
