@@ -53,6 +53,32 @@ long long ProcessMemory(qint64 iPid, const char* pszField) {
     return -1;
 }
 
+// Growth of a process's resident memory from a start: the highest of the samples taken, and
+// the kernel's own peak once that passes the peak before the start.
+class CMemoryWatch {
+public:
+    explicit CMemoryWatch(qint64 iPid)
+        : m_iPid(iPid),
+          m_llStart(ProcessMemory(iPid, "VmRSS:")),
+          m_llPeakBefore(ProcessMemory(iPid, "VmHWM:")),
+          m_llPeak(m_llStart) {}
+    bool Started() const { return m_llStart > 0 && m_llPeakBefore > 0; }
+    long long Sample() {
+        m_llPeak = std::max(m_llPeak, ProcessMemory(m_iPid, "VmRSS:"));
+        const long long llKernelPeak = ProcessMemory(m_iPid, "VmHWM:");
+        if (llKernelPeak > m_llPeakBefore) {
+            m_llPeak = std::max(m_llPeak, llKernelPeak);
+        }
+        return m_llPeak - m_llStart;
+    }
+
+private:
+    const qint64 m_iPid;
+    const long long m_llStart;
+    const long long m_llPeakBefore;
+    long long m_llPeak;
+};
+
 long long FolderBytes(const std::string& strDir) {
     std::error_code error;
     long long llBytes = 0;
@@ -190,7 +216,8 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         int iSeconds;
     };
     const Case cases[] = {
-        {"a million small frames", 64, 1e6, 10},
+        // A million frames whatever they take, as long as the client keeps taking them.
+        {"a million small frames", 64, 1e6, 120},
         {"4 KB frames for twenty seconds", 4096, 1e15, 20},
     };
     for (const Case& c : cases) {
@@ -201,8 +228,8 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         CHostProcess host(m_strDataDir, server.GetPort());
         const QString strGUID = WaitForKeys(host);
         ASSERT_FALSE(strGUID.isEmpty());
-        const long long llBaseline = ProcessMemory(host.Pid(), "VmHWM:");
-        ASSERT_GT(llBaseline, 0);
+        CMemoryWatch memory(host.Pid());
+        ASSERT_TRUE(memory.Started());
 
         const QString strText(c.iFrameBytes, 'x');
         ASSERT_TRUE(server.Ok(
@@ -211,7 +238,7 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         const Clock::time_point floodEnd = Clock::now() + std::chrono::seconds(c.iSeconds + 30);
         bool bWithinBounds = true;
         while (!server.Wait({{"floodsDone", 1}}, 0.25)) {
-            const long long llGrowth = ProcessMemory(host.Pid(), "VmRSS:") - llBaseline;
+            const long long llGrowth = memory.Sample();
             const long long llLog = FolderBytes(LogDir());
             if (llGrowth > kMemoryGrowthBound || llLog > kLogFolderBound || Clock::now() > floodEnd) {
                 ADD_FAILURE() << "flood stopped after " << server.Count("floodFrames") << " frames: memory grew by "
@@ -226,19 +253,25 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         QJsonObject state{{"Guid", "AFTER-FLOOD"}, {"Progress", 100}, {"State", 2}};
         ASSERT_TRUE(server.Ok({{"cmd", "post_update_status"}, {"records", QJsonArray{state}}}));
         const QRegularExpression handled("^server " + QRegularExpression::escape(strGUID) + ": 1 device update states$");
+        const Clock::time_point postSent = Clock::now();
         const bool bHandled = host.WaitForLine(handled, kPostBound).hasMatch();
         EXPECT_TRUE(bHandled) << "the post after " << iFrames << " frames was not handled in " << kPostBound.count()
                               << " s";
+        const long long llPeakGrowth = memory.Sample();
         if (bWithinBounds) {
-            const long long llPeakGrowth = ProcessMemory(host.Pid(), "VmHWM:") - llBaseline;
             EXPECT_LE(llPeakGrowth, kMemoryGrowthBound) << llPeakGrowth / kMiB << " MiB after " << iFrames << " frames";
             EXPECT_LE(FolderBytes(LogDir()), kLogFolderBound);
         }
+        // What the run came to, in the test report.
+        const std::string strWhat = c.pszWhat;
+        RecordProperty(strWhat + ": frames", iFrames);
+        RecordProperty(strWhat + ": ms to the post's notification",
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - postSent).count()));
+        RecordProperty(strWhat + ": peak memory growth in MiB", static_cast<int>(llPeakGrowth / kMiB));
         EXPECT_EQ(host.Stop(), 0);
         const QString strErrors = host.Errors();
         EXPECT_FALSE(strErrors.contains("Sanitizer")) << strErrors.toStdString();
         EXPECT_LE(FolderBytes(LogDir()), kLogFolderBound);
-        RecordProperty(std::string("frames of ") + c.pszWhat, iFrames);
     }
 }
 

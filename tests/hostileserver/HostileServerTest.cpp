@@ -95,6 +95,7 @@ void ExpectNoCredentials(const std::vector<CLogCapture::Line>& vecLines, const Q
 // Within the bound, in milliseconds as the failure shows them.
 void ExpectWithin(std::chrono::milliseconds elapsed, std::chrono::milliseconds bound, const char* pszWhat) {
     EXPECT_LE(elapsed.count(), bound.count()) << pszWhat << " took " << elapsed.count() << " ms";
+    ::testing::Test::RecordProperty(std::string("ms of ") + pszWhat, static_cast<int>(elapsed.count()));
 }
 
 // The plug-in as the host runs it: Init with the host's configuration naming the local
