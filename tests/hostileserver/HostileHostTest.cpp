@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -299,13 +298,13 @@ TEST_F(HostileHostTest, TextsFromAServerCannotWriteLinesIntoTheLog) {
     ASSERT_FALSE(vecLines.empty());
     // Each line as a log call writes it: date and time first, a single line, no control
     // characters; the forged entry only inside a line of the call that logged it.
-    const std::regex lineStart("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[");
+    const QRegularExpression lineStart("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[");
     CLineTally notOfACall("lines that no log call began");
     CLineTally forgedLines("lines forged by the server");
     CLineTally controlled("lines with a carriage return or an escape character");
     size_t nForgedInside = 0;
     for (const std::string& strLine : vecLines) {
-        notOfACall.Add(!std::regex_search(strLine, lineStart), strLine);
+        notOfACall.Add(!lineStart.match(QString::fromStdString(strLine)).hasMatch(), strLine);
         forgedLines.Add(strLine.rfind(strForged, 0) == 0, strLine);
         controlled.Add(strLine.find_first_of("\r\x1b") != std::string::npos, strLine);
         const size_t nAt = strLine.find(strForged);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,13 +73,14 @@ size_t CountTypes(const CServerEventRecorder& events, int32_t iType) {
 // No line shows a login or data key: neither the element's content, nor a cipher text the
 // server received, nor the plain password.
 void ExpectNoCredentials(const std::vector<CLogCapture::Line>& vecLines, const QJsonArray& secrets) {
-    const std::regex element("<(UserName|Pwd|DataRandomKey)>([^<]*)");
+    const QRegularExpression element("<(UserName|Pwd|DataRandomKey)>([^<]*)");
     size_t nShown = 0;
     std::string strFirst;
     for (const CLogCapture::Line& line : vecLines) {
         bool bShown = line.strText.find(kDevicePassword) != std::string::npos;
-        for (std::sregex_iterator it(line.strText.begin(), line.strText.end(), element), end; it != end; ++it) {
-            bShown = bShown || !((*it)[2].str().empty() || (*it)[2].str() == "***");
+        for (auto it = element.globalMatch(QString::fromStdString(line.strText)); it.hasNext();) {
+            const QString strContent = it.next().captured(2);
+            bShown = bShown || !(strContent.isEmpty() || strContent == "***");
         }
         for (const QJsonValue& secret : secrets) {
             bShown = bShown || line.strText.find(secret.toString().toStdString()) != std::string::npos;
@@ -287,14 +288,15 @@ TEST_F(HostileServerTest, ALinkLostDuringAListDropsTheRestWithOneErrorAndShowsNo
 
     EXPECT_EQ(logs.Count(Level::kError, "Tamber", "devices dropped."), 1u);
     const QJsonObject report = server.Report();
+    const QRegularExpression dropped("(\\d+) devices dropped\\.");
     for (const CLogCapture::Line& line : logs.Lines()) {
-        std::smatch match;
-        if (line.eLevel != Level::kError || !std::regex_search(line.strText, match, std::regex("(\\d+) devices dropped\\."))) {
+        const QRegularExpressionMatch match = dropped.match(QString::fromStdString(line.strText));
+        if (line.eLevel != Level::kError || !match.hasMatch()) {
             continue;
         }
         EXPECT_NE(line.strText.find(pServer->GetGUID()), std::string::npos) << line.strText;
         // Whole requests are lost: the one that failed and every one after it.
-        const size_t nDropped = std::stoul(match[1].str());
+        const size_t nDropped = match.captured(1).toULongLong();
         const size_t nReceived = static_cast<size_t>(report.value("counts").toObject().value("devices").toInt());
         EXPECT_GT(nDropped, 0u) << line.strText;
         EXPECT_EQ(nDropped % kDevicesPerRequest, 0u) << line.strText;
