@@ -22,17 +22,22 @@ export CORVEL_LOG_OFF=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# target, its seeds, its dictionary (or none)
+# Every target runs, whatever an earlier one found. Arguments: target, its seeds, its dictionary
+# (or nothing).
+failed=0
 run() {
-  local target=$1 seed_dir=$2 dict=$3
+  local target=$1 seed_dir=$2 dict=${3:-}
   local corpus=$dir/fuzz/corpus/$target report=$dir/fuzz/$target.log
   local options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$dir/fuzz/$target-")
-  [ -n "$dict" ] && options+=(-dict="$dict")
+  if [ -n "$dict" ]; then
+    options+=(-dict="$dict")
+  fi
   mkdir -p "$corpus"
   if ! "$dir/bin/$target" "${options[@]}" "$corpus" "$seed_dir" >"$report" 2>&1; then
     echo "fuzz: $target found a fault (the input is in $dir/fuzz/):"
     tail -n 150 "$report"
-    exit 1
+    failed=1
+    return
   fi
   grep '^stat::' "$report" || true
   echo "fuzz: $target, no crash, leak or hang in $seconds s"
@@ -40,4 +45,5 @@ run() {
 
 run protocol_fuzzer "$seeds/protocol" "$root/fuzz/protocol.dict"
 run server_dispatch_fuzzer "$seeds/server_dispatch" "$root/fuzz/protocol.dict"
-run codepage_fuzzer "$root/fuzz/codepage-seeds" ""
+run codepage_fuzzer "$root/fuzz/codepage-seeds"
+exit $failed

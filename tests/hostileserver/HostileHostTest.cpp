@@ -149,6 +149,14 @@ private:
     QProcess m_process;
 };
 
+// Ends with 0 and without a sanitizer's report.
+void ExpectCleanStop(CHostProcess& host) {
+    const int iExitCode = host.Stop();
+    const QString strErrors = host.Errors();
+    EXPECT_EQ(iExitCode, 0) << strErrors.toStdString();
+    EXPECT_FALSE(strErrors.contains("Sanitizer")) << strErrors.toStdString();
+}
+
 // Counts the lines that break a rule and keeps the first of them for the failure message.
 class CLineTally {
 public:
@@ -215,8 +223,8 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         int iSeconds;
     };
     const Case cases[] = {
-        // A million frames whatever they take, as long as the client keeps taking them.
-        {"a million small frames", 64, 1e6, 120},
+        // A million frames, or as many as the client takes in a minute (under a sanitizer).
+        {"a million small frames", 64, 1e6, 60},
         {"4 KB frames for twenty seconds", 4096, 1e15, 20},
     };
     for (const Case& c : cases) {
@@ -267,9 +275,7 @@ TEST_F(HostileHostTest, AFloodKeepsMemoryAndLogBoundedAndAPostAfterItIsHandled) 
         RecordProperty(strWhat + ": ms to the post's notification",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - postSent).count()));
         RecordProperty(strWhat + ": peak memory growth in MiB", static_cast<int>(llPeakGrowth / kMiB));
-        EXPECT_EQ(host.Stop(), 0);
-        const QString strErrors = host.Errors();
-        EXPECT_FALSE(strErrors.contains("Sanitizer")) << strErrors.toStdString();
+        ExpectCleanStop(host);
         EXPECT_LE(FolderBytes(LogDir()), kLogFolderBound);
     }
 }
@@ -292,7 +298,7 @@ TEST_F(HostileHostTest, TextsFromAServerCannotWriteLinesIntoTheLog) {
     const QRegularExpression handled("^server " + QRegularExpression::escape(strGUID) + ": 1 device update states$");
     ASSERT_TRUE(host.WaitForLine(handled).hasMatch());
     ASSERT_TRUE(host.WaitForLine(handled).hasMatch());
-    EXPECT_EQ(host.Stop(), 0);
+    ExpectCleanStop(host);
 
     const std::vector<std::string> vecLines = LogLines();
     ASSERT_FALSE(vecLines.empty());
