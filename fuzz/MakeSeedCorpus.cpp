@@ -1,5 +1,7 @@
-// Writes one document of our own writer per message type into the folder given, as the seed
-// corpus of protocol_fuzzer: usage protocol_fuzz_seeds <folder>.
+// Writes one document of our own writer per message type into the first folder given, as the
+// seed corpus of protocol_fuzzer, and into a second folder, when given, the texts a server
+// sends alone and in every pair, as the seed corpus of server_dispatch_fuzzer:
+// usage protocol_fuzz_seeds <folder> [<dispatch folder>].
 
 #include <cstdio>
 #include <fstream>
@@ -110,24 +112,44 @@ std::vector<std::shared_ptr<CMessage>> FromServers() {
     return vecMessages;
 }
 
+bool WriteSeed(const std::string& strPath, const std::string& strText) {
+    std::ofstream file(strPath, std::ios::binary);
+    file.write(strText.data(), static_cast<std::streamsize>(strText.size()));
+    if (strText.empty() || !file) {
+        std::fprintf(stderr, "cannot write %s\n", strPath.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<dispatch folder>]\n", argv[0]);
         return 2;
     }
     std::vector<std::shared_ptr<CMessage>> vecMessages = Requests();
     const std::vector<std::shared_ptr<CMessage>> vecFromServers = FromServers();
     vecMessages.insert(vecMessages.end(), vecFromServers.begin(), vecFromServers.end());
     for (size_t i = 0; i < vecMessages.size(); ++i) {
-        const std::string strText = vecMessages[i]->ToXml();
-        const std::string strPath = std::string(argv[1]) + "/seed-" + std::to_string(i) + ".xml";
-        std::ofstream file(strPath, std::ios::binary);
-        file.write(strText.data(), static_cast<std::streamsize>(strText.size()));
-        if (strText.empty() || !file) {
-            std::fprintf(stderr, "cannot write %s\n", strPath.c_str());
+        if (!WriteSeed(std::string(argv[1]) + "/seed-" + std::to_string(i) + ".xml", vecMessages[i]->ToXml())) {
             return 1;
+        }
+    }
+    if (argc == 3) {
+        // Each text ends with its zero byte, so a pair is the two texts one after the other.
+        for (size_t i = 0; i < vecFromServers.size(); ++i) {
+            const std::string strFirst = vecFromServers[i]->ToXml();
+            if (!WriteSeed(std::string(argv[2]) + "/text-" + std::to_string(i), strFirst)) {
+                return 1;
+            }
+            for (size_t k = 0; k < vecFromServers.size(); ++k) {
+                const std::string strPath = std::string(argv[2]) + "/texts-" + std::to_string(i) + "-" + std::to_string(k);
+                if (!WriteSeed(strPath, strFirst + vecFromServers[k]->ToXml())) {
+                    return 1;
+                }
+            }
         }
     }
     return 0;
