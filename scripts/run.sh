@@ -140,6 +140,8 @@ cleanup() {
 trap cleanup EXIT
 
 if ! is_given --port; then
+  # Made here, so that the loop below never reads a file the server's shell has yet to open.
+  : >"$run/server.out"
   # Debian's own interpreter: it has the server's packages.
   /usr/bin/python3 "$root/tests/referenceserver/server.py" --port 0 --control none --auto --log \
     >"$run/server.out" 2>"$run/reference-server.log" &

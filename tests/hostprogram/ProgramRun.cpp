@@ -30,7 +30,12 @@ bool CProgramRun::WaitForLine(const QRegularExpression& pattern) {
                 return true;
             }
         }
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+        if (m_process.state() == QProcess::NotRunning) {
+            // Ended without the line: what it said on standard error tells why.
+            m_strError += QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+        if (deadline.hasExpired()) {
             return false;
         }
         m_process.waitForReadyRead(100);
@@ -51,7 +56,7 @@ int CProgramRun::Finish() {
     for (const QByteArray& strLine : m_process.readAllStandardOutput().split('\n')) {
         m_listLines.append(QString::fromLocal8Bit(strLine).trimmed());
     }
-    m_strError = QString::fromLocal8Bit(m_process.readAllStandardError());
+    m_strError += QString::fromLocal8Bit(m_process.readAllStandardError());
     return m_process.exitCode();
 }
 
