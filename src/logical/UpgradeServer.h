@@ -88,12 +88,9 @@ public:
     std::string GenerateDataKey();
     // Work thread: the text encrypted under the last data key, as base64; empty on failure.
     std::string EncryptData(const std::string& strText);
-    // Work thread: a copy of the devices with each user name and password replaced by its
-    // EncryptData, in list order.
-    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
-    // The same for the devices nBegin to nEnd (excluded).
-    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices,
-                                                          size_t nBegin, size_t nEnd);
+    // Work thread: replaces each user name and then password of the devices by its
+    // EncryptData, in list order, in the caller's own copy of the list.
+    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices);
 
     // Notification loop.
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;
@@ -133,6 +130,11 @@ private:
     // ends without one.
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
+    // EncryptLogins with the IV taken once for the whole list.
+    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices, const unsigned char* pbyIV);
+    // Encrypts the text under the key and IV set last and writes its base64 into strEncoded,
+    // which may be the text itself; empty on failure, which is logged.
+    void EncryptText(const std::string& strText, std::string& strEncoded);
     void DropDevices(size_t nDevices, const char* pszReason);
     void DropOrders(size_t nOrders, const char* pszReason);
     // One Error naming this server, what was not sent, how many and why.
