@@ -352,7 +352,8 @@ bool CUpgradeServer::SendRequest(const std::shared_ptr<CMessage>& pMessage) {
     if (!pMessage) {
         return true;
     }
-    const std::string strXml = pMessage->ToXml();
+    // Sent once: its records go as soon as the document is built from them.
+    const std::string strXml = pMessage->TakeXml();
     // A failed send is logged by the client and not repeated.
     return strXml.empty() || m_pWebSocketClient->SendMsgToServer(strXml);
 }
