@@ -123,8 +123,9 @@ def memory_rows(memory_runs):
     print(f"{'6 peak heap growth sending a device list, highest of 3 rounds':<60} {'peak':>10} {'texts':>10} "
           f"{'largest':>10} {'/largest':>8}  goal")
     entries = sorted((e[0] for e in memory_runs.values()), key=lambda e: e["devices"])
-    measures = [("whole peak", "peak_growth_bytes"),
-                ("beyond the task's copy of the list", "peak_beyond_list_copy_bytes")]
+    measures = [("whole peak growth, judged against both goals", "peak_growth_bytes"),
+                ("growth beyond the task's copy of the host's list (which the task must hold), "
+                 "judged against both goals", "peak_beyond_list_copy_bytes")]
     for title, key in measures:
         peaks = {}
         print(f"  {title}:")
