@@ -130,11 +130,6 @@ private:
     // ends without one.
     bool WaitForShareKey(KeySnapshot& stSnapshot);
     std::string GenerateDataKey(const KeySnapshot& stSnapshot);
-    // EncryptLogins with the IV taken once for the whole list.
-    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices, const unsigned char* pbyIV);
-    // Encrypts the text under the key and IV set last and writes its base64 into strEncoded,
-    // which may be the text itself; empty on failure, which is logged.
-    void EncryptText(const std::string& strText, std::string& strEncoded);
     void DropDevices(size_t nDevices, const char* pszReason);
     void DropOrders(size_t nOrders, const char* pszReason);
     // One Error naming this server, what was not sent, how many and why.
@@ -142,6 +137,11 @@ private:
     // False when the request could not go out: no client, or the client's send failed. A
     // request that cannot be written as text is skipped and does not count as a failure.
     bool SendRequest(const std::shared_ptr<CMessage>& pMessage);
+    // EncryptLogins with the IV taken once for the whole list.
+    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices, const unsigned char* pbyIV);
+    // Encrypts the text under the key and IV set last and writes its base64 into strEncoded,
+    // which may be the text itself; empty on failure, which is logged.
+    void EncryptText(const std::string& strText, std::string& strEncoded);
 
     std::atomic<bool> m_bEnabled;
     const bool m_bAutoAdded;
