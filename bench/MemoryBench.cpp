@@ -2,7 +2,9 @@
 // 10,000 and of 100,000 devices (from the host's AddDevices call until the work thread is done),
 // the highest of several rounds, against the total size of the document texts that it sends and
 // against the largest of them. A list sent one request at a time peaks at about the largest
-// request, whatever the list's length.
+// request, whatever the list's length, beyond the task's copy of the host's list: the host's
+// call returns at once and the host keeps its list, so the task must hold a copy of its own
+// while it sends. The growth beyond that copy is reported beside the whole peak.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,6 +85,7 @@ void SendMemory(benchmark::State& state) {
     state.counters["text_bytes"] = static_cast<double>(nTextBytes);
     state.counters["largest_text_bytes"] = static_cast<double>(nLargest);
     state.counters["list_copy_bytes"] = static_cast<double>(iListCopyBytes);
+    state.counters["peak_beyond_list_copy_bytes"] = static_cast<double>(iPeakGrowth - iListCopyBytes);
 }
 
 // The highest peak of three rounds, for each list length.

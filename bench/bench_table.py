@@ -117,27 +117,36 @@ def time_rows(pairs, counts):
 
 
 def memory_rows(memory_runs):
+    """Both the whole peak growth and the growth beyond the task's copy of the host's list
+    (which the task must hold while it sends) are judged against both goals."""
     print()
     print(f"{'6 peak heap growth sending a device list, highest of 3 rounds':<60} {'peak':>10} {'texts':>10} "
           f"{'largest':>10} {'/largest':>8}  goal")
-    peaks = {}
-    for name, entries in sorted(memory_runs.items(), key=lambda item: item[1][0]["devices"]):
-        e = entries[0]
-        devices = int(e["devices"])
-        peak, text, largest = e["peak_growth_bytes"], e["text_bytes"], e["largest_text_bytes"]
-        peaks[devices] = peak
-        per_largest = peak / largest if largest else float("inf")
-        print(f"  {devices:>7,} devices{'':<43} {peak / 1e6:>7.2f} MB {text / 1e6:>7.2f} MB {largest / 1e6:>7.3f} MB "
-              f"{per_largest:>8.1f}  {verdict(per_largest, MEMORY_PER_LARGEST_GOAL)} (peak / largest request)")
-    for name, entries in sorted(memory_runs.items(), key=lambda item: item[1][0]["devices"]):
-        e = entries[0]
+    entries = sorted((e[0] for e in memory_runs.values()), key=lambda e: e["devices"])
+    measures = [("whole peak growth, judged against both goals", "peak_growth_bytes"),
+                ("growth beyond the task's copy of the host's list (which the task must hold), "
+                 "judged against both goals", "peak_beyond_list_copy_bytes")]
+    for title, key in measures:
+        peaks = {}
+        print(f"  {title}:")
+        for e in entries:
+            if key not in e:
+                continue
+            devices = int(e["devices"])
+            peak, text, largest = e[key], e["text_bytes"], e["largest_text_bytes"]
+            peaks[devices] = peak
+            per_largest = peak / largest if largest else float("inf")
+            print(f"    {devices:>7,} devices{'':<41} {peak / 1e6:>7.2f} MB {text / 1e6:>7.2f} MB "
+                  f"{largest / 1e6:>7.3f} MB {per_largest:>8.1f}  "
+                  f"{verdict(per_largest, MEMORY_PER_LARGEST_GOAL)} (peak / largest request)")
+        if 10000 in peaks and 100000 in peaks and peaks[10000] > 0:
+            growth = peaks[100000] / peaks[10000]
+            print(f"    peak for 100,000 devices / peak for 10,000: {growth:.2f}{'':<25} "
+                  f"{verdict(growth, MEMORY_GROWTH_GOAL)}")
+    for e in entries:
         if "list_copy_bytes" in e:
             print(f"  one copy of the host's list of {int(e['devices']):,} devices (the sending task holds one): "
                   f"{e['list_copy_bytes'] / 1e6:.2f} MB")
-    if 10000 in peaks and 100000 in peaks and peaks[10000]:
-        growth = peaks[100000] / peaks[10000]
-        print(f"  peak for 100,000 devices / peak for 10,000: {growth:.2f}  "
-              f"{verdict(growth, MEMORY_GROWTH_GOAL)}")
 
 
 def startup_rows(startup_runs):

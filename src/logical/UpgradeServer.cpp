@@ -427,7 +427,8 @@ void CUpgradeServer::RequestExchangePublicKey() {
 }
 
 std::string CUpgradeServer::XmlToSend(const std::shared_ptr<CMessage>& pMessage) const {
-    return pMessage && m_pWebSocketClient != nullptr ? pMessage->ToXml() : std::string();
+    // Sent once: its records go as soon as the document is built from them.
+    return pMessage && m_pWebSocketClient != nullptr ? pMessage->TakeXml() : std::string();
 }
 
 // A failed send is logged by the client and not repeated.

@@ -94,12 +94,9 @@ public:
     std::string GenerateDataKey();
     // Work thread: the text encrypted under the last data key, as base64; empty on failure.
     std::string EncryptData(const std::string& strText);
-    // Work thread: a copy of the devices with each user name and password replaced by its
-    // EncryptData, in list order.
-    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices);
-    // The same for the devices nBegin to nEnd (excluded).
-    std::vector<orvanedesk::AddDeviceParam> EncryptLogins(const std::vector<orvanedesk::AddDeviceParam>& vecDevices,
-                                                          size_t nBegin, size_t nEnd);
+    // Work thread: replaces each user name and then password of the devices by its
+    // EncryptData, in list order, in the caller's own copy of the list.
+    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices);
 
     // Notification loop.
     void UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) override;
@@ -152,13 +149,19 @@ private:
     void DropOrders(size_t nOrders, const char* pszReason);
     // One Error naming this server, what was not sent, how many and why.
     void LogDropped(const char* pszOperation, size_t nDropped, const char* pszWhat, const char* pszReason);
-    // The request's text; empty when there is none or no client to send it.
+    // The request's text, its records freed once it is built; empty when there is none or no
+    // client to send it.
     std::string XmlToSend(const std::shared_ptr<CMessage>& pMessage) const;
     // False when the request could not go out: no client, or the client's send failed. A
     // request that cannot be written as text is skipped and does not count as a failure.
     bool SendRequest(const std::shared_ptr<CMessage>& pMessage);
     // As above, on that connection only; nothing goes out once it is gone.
     bool SendRequest(const std::shared_ptr<CMessage>& pMessage, uint32_t uConnectionId);
+    // EncryptLogins with the IV taken once for the whole list.
+    void EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices, const unsigned char* pbyIV);
+    // Encrypts the text under the key and IV set last and writes its base64 into strEncoded,
+    // which may be the text itself; empty on failure, which is logged.
+    void EncryptText(const std::string& strText, std::string& strEncoded);
 
     std::atomic<bool> m_bEnabled;
     const bool m_bAutoAdded;

@@ -1,8 +1,8 @@
 // The device operations of CUpgradeServer, all on the work thread.
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "corvel/IdentifyUtil.h"
 #include "foundation/PluginLog.h"
@@ -24,19 +24,12 @@ const int32_t kDataKeyCipherBufferSize = 256;
 const int32_t kTextCipherBufferSize = 1024;
 const char* const kRequestNotSent = "a request could not be sent";
 
-// The base64 of the cipher text; empty when the encoder fails.
-std::string ToBase64(const unsigned char* pbyData, int32_t iLength) {
-    char* pszEncoded = nullptr;
-    const int32_t iEncoded = base64_encode(pbyData, iLength, &pszEncoded);
-    std::string strEncoded;
-    if (iEncoded > 0 && pszEncoded != nullptr) {
-        strEncoded.assign(pszEncoded, static_cast<size_t>(iEncoded));
-    }
-    std::free(pszEncoded);
-    if (strEncoded.empty()) {
+// The base64 of the cipher text into strEncoded; empty when the encoder fails.
+void ToBase64(const unsigned char* pbyData, int32_t iLength, std::string& strEncoded) {
+    if (base64_encode_into(pbyData, iLength, strEncoded) <= 0) {
+        strEncoded.clear();
         TAMBER_LOG_ERROR(kLogModule, "Failt to base64_encode.");
     }
-    return strEncoded;
 }
 
 // Hands the ranges [nBegin, nEnd) of at most iBatchSize entries to fSend, in order, each only
@@ -146,7 +139,9 @@ std::string CUpgradeServer::GenerateDataKey(const KeySnapshot& stSnapshot) {
         TAMBER_LOG_ERROR(kLogModule, "Failt to encrtpt datakey.");
         return std::string();
     }
-    return ToBase64(abyCipher, iCipherLength);
+    std::string strDataKey;
+    ToBase64(abyCipher, iCipherLength, strDataKey);
+    return strDataKey;
 }
 
 std::string CUpgradeServer::EncryptData(const std::string& strText) {
@@ -156,36 +151,40 @@ std::string CUpgradeServer::EncryptData(const std::string& strText) {
         std::memcpy(abyIV, m_stKeyExchange.abyIV, sizeof(abyIV));
     }
     m_AESAlgorithm.SetKeyAndIV(abyIV, sizeof(abyIV), m_abyDataKey, sizeof(m_abyDataKey));
+    std::string strEncoded;
+    EncryptText(strText, strEncoded);
+    return strEncoded;
+}
+
+void CUpgradeServer::EncryptText(const std::string& strText, std::string& strEncoded) {
     // Not zeroed first: only the cipher bytes that Encrypt writes are read, so clearing 1 KB for
     // every user name and password bought nothing.
     unsigned char abyCipher[kTextCipherBufferSize];
     int32_t iCipherLength = 0;
     // A text of kTextCipherBufferSize bytes or more does not fit once padded.
-    if (m_AESAlgorithm.Encrypt(reinterpret_cast<const unsigned char*>(strText.data()),
+    if (strText.size() >= static_cast<size_t>(kTextCipherBufferSize) ||
+        m_AESAlgorithm.Encrypt(reinterpret_cast<const unsigned char*>(strText.data()),
                                static_cast<int32_t>(strText.size()), abyCipher, sizeof(abyCipher),
                                &iCipherLength) != 0) {
+        strEncoded.clear();
         TAMBER_LOG_ERROR(kLogModule, "Failt to encrtpt datakey.");
-        return std::string();
+        return;
     }
-    return ToBase64(abyCipher, iCipherLength);
+    // The text has been read in full, so strEncoded may be the text itself.
+    ToBase64(abyCipher, iCipherLength, strEncoded);
 }
 
-std::vector<orvanedesk::AddDeviceParam> CUpgradeServer::EncryptLogins(
-    const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
-    return EncryptLogins(vecDevices, 0, vecDevices.size());
+void CUpgradeServer::EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    EncryptLogins(vecDevices, TakeKeySnapshot().abyIV);
 }
 
-std::vector<orvanedesk::AddDeviceParam> CUpgradeServer::EncryptLogins(
-    const std::vector<orvanedesk::AddDeviceParam>& vecDevices, size_t nBegin, size_t nEnd) {
-    nEnd = std::min(nEnd, vecDevices.size());
-    nBegin = std::min(nBegin, nEnd);
-    std::vector<orvanedesk::AddDeviceParam> vecEncrypted(vecDevices.begin() + static_cast<std::ptrdiff_t>(nBegin),
-                                                         vecDevices.begin() + static_cast<std::ptrdiff_t>(nEnd));
-    for (orvanedesk::AddDeviceParam& stDevice : vecEncrypted) {
-        stDevice.stLoginInfo.strUserName = EncryptData(stDevice.stLoginInfo.strUserName);
-        stDevice.stLoginInfo.strPassword = EncryptData(stDevice.stLoginInfo.strPassword);
+void CUpgradeServer::EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecDevices, const unsigned char* pbyIV) {
+    // One key for every text of the list: Encrypt re-keys its context from it for each text.
+    m_AESAlgorithm.SetKeyAndIV(pbyIV, KeyExchangeContext::kKeyLength, m_abyDataKey, sizeof(m_abyDataKey));
+    for (orvanedesk::AddDeviceParam& stDevice : vecDevices) {
+        EncryptText(stDevice.stLoginInfo.strUserName, stDevice.stLoginInfo.strUserName);
+        EncryptText(stDevice.stLoginInfo.strPassword, stDevice.stLoginInfo.strPassword);
     }
-    return vecEncrypted;
 }
 
 void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
@@ -206,9 +205,14 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
     const CProtocolHelper& helper = Corvel::CSingleton<CProtocolHelper>::Instance();
     const size_t nNotSent = SendInBatches(vecDevices.size(), CProtocolHelper::kAddDevicesBatchSize,
                                           [&](size_t nBegin, size_t nEnd) {
+                                              // The batch's own copy, whose texts the request's records take.
+                                              std::vector<orvanedesk::AddDeviceParam> vecBatch(
+                                                  vecDevices.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                                                  vecDevices.begin() + static_cast<std::ptrdiff_t>(nEnd));
+                                              EncryptLogins(vecBatch, stSnapshot.abyIV);
                                               return SendRequest(helper.BuildAddDevicesReq(
-                                                                     EncryptLogins(vecDevices, nBegin, nEnd), strToken,
-                                                                     strDataKey, stSnapshot.strSecuSID),
+                                                                     std::move(vecBatch), strToken, strDataKey,
+                                                                     stSnapshot.strSecuSID),
                                                                  stSnapshot.uConnectionId);
                                           });
     DropDevices(nNotSent, kRequestNotSent);

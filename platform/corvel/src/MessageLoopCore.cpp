@@ -8,7 +8,8 @@ namespace details {
 CMessageLoopCore::CMessageLoopCore(int iDelayIntervalMs) : m_delayInterval(iDelayIntervalMs) {}
 
 CMessageLoopCore::~CMessageLoopCore() {
-    // Only the loop's own thread can still hold it here: it is ending and releasing it.
+    // Only the loop's own thread, ending and releasing it, or a Post that has just queued a task
+    // for it can still hold it here.
     if (m_thread.joinable()) {
         m_thread.detach();
     }
@@ -18,17 +19,26 @@ bool CMessageLoopCore::Post(CTask* pTask, CDelayTask* pDelay) {
     if (pTask == nullptr) {
         return false;
     }
+    // The loop's thread may run the task as soon as the lock is released, and the task may
+    // destroy the loop: this reference keeps the core whole for the notify after the unlock.
+    const std::shared_ptr<CMessageLoopCore> pSelf = shared_from_this();
+    bool bQueued = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bAccepting) {
             m_queue.push_back(Entry{pTask, pDelay, false});
             ++m_uPosted;
-            m_cvWork.notify_one();
-            return true;
+            bQueued = true;
         }
     }
-    delete pTask;
-    return false;
+    if (!bQueued) {
+        delete pTask;
+        return false;
+    }
+    // Signalled after the unlock, so that the woken thread does not at once block on the lock
+    // still held here; it looks at the queue under the lock before it waits again.
+    m_cvWork.notify_one();
+    return true;
 }
 
 bool CMessageLoopCore::Start() {

@@ -2,25 +2,24 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-}  // namespace
+// The text's length for iLength input bytes, or -1 when the input is not valid or the length
+// would not fit the result.
+int64_t EncodedLength(const unsigned char* pbyIn, int32_t iLength) {
+    if (pbyIn == nullptr && iLength > 0) {
+        return -1;
+    }
+    const int64_t iEncoded = iLength < 1 ? 0 : (static_cast<int64_t>(iLength) + 2) / 3 * 4;
+    return iEncoded < INT32_MAX ? iEncoded : -1;
+}
 
-int32_t base64_encode(const unsigned char* pbyIn, int32_t iLength, char** ppszOut) {
-    if (ppszOut == nullptr || (pbyIn == nullptr && iLength > 0)) {
-        return -1;
-    }
-    const int64_t iCapacity = iLength < 1 ? 1 : 4 * static_cast<int64_t>(iLength) / 3 + 4;
-    if (iCapacity > INT32_MAX) {
-        return -1;  // its length would not fit the result
-    }
-    char* pszOut = static_cast<char*>(std::malloc(static_cast<size_t>(iCapacity)));
-    if (pszOut == nullptr) {
-        return -1;
-    }
+// Writes the text of iLength > 0 bytes, EncodedLength characters, without a terminating zero.
+void EncodeGroups(const unsigned char* pbyIn, int32_t iLength, char* pszOut) {
     int64_t iOut = 0;
     for (int64_t i = 0; i < iLength; i += 3) {
         const int64_t iLeft = iLength - i;
@@ -32,9 +31,33 @@ int32_t base64_encode(const unsigned char* pbyIn, int32_t iLength, char** ppszOu
         pszOut[iOut++] = iLeft > 1 ? kAlphabet[(uiGroup >> 6) & 0x3F] : '=';
         pszOut[iOut++] = iLeft > 2 ? kAlphabet[uiGroup & 0x3F] : '=';
     }
-    pszOut[iOut] = '\0';
+}
+
+}  // namespace
+
+int32_t base64_encode(const unsigned char* pbyIn, int32_t iLength, char** ppszOut) {
+    const int64_t iEncoded = EncodedLength(pbyIn, iLength);
+    if (ppszOut == nullptr || iEncoded < 0) {
+        return -1;
+    }
+    char* pszOut = static_cast<char*>(std::malloc(static_cast<size_t>(iEncoded) + 1));
+    if (pszOut == nullptr) {
+        return -1;
+    }
+    EncodeGroups(pbyIn, iLength, pszOut);
+    pszOut[iEncoded] = '\0';
     *ppszOut = pszOut;
-    return static_cast<int32_t>(iOut);
+    return static_cast<int32_t>(iEncoded);
+}
+
+int32_t base64_encode_into(const unsigned char* pbyIn, int32_t iLength, std::string& strOut) {
+    const int64_t iEncoded = EncodedLength(pbyIn, iLength);
+    if (iEncoded < 0) {
+        return -1;
+    }
+    strOut.resize(static_cast<size_t>(iEncoded));
+    EncodeGroups(pbyIn, iLength, &strOut[0]);
+    return static_cast<int32_t>(iEncoded);
 }
 
 int32_t base64_decode(const char* pszIn, unsigned char* pbyOut) {

@@ -27,19 +27,30 @@ size_t CountRecords(const Pack& stPack) {
     return 1;
 }
 
+const char* const kVersion = "v1.0";
+
+std::string Checked(std::string strXml, const Message& stMessage, size_t nRecords) {
+    if (strXml.empty()) {
+        // Nobody sends an empty text, so this is the only trace of the lost request.
+        TAMBER_LOG_ERROR("Tamber", "Failed to write the message %s %s with %zu records.", stMessage.Type.c_str(),
+                         stMessage.Command.c_str(), nRecords);
+    }
+    return strXml;
+}
+
 }  // namespace
 
 CMessage::CMessage(const MessageMetaCode& stMetaCode, const Message& stMessage)
     : m_stMetaCode(stMetaCode), m_stMessage(stMessage) {}
 
 std::string CMessage::ToXml() const {
-    std::string strXml = ParseXmlHelper::TGenerateXmlDoc(m_stMessage, "v1.0");
-    if (strXml.empty()) {
-        // Nobody sends an empty text, so this is the only trace of the lost request.
-        TAMBER_LOG_ERROR("Tamber", "Failed to write the message %s %s with %zu records.", m_stMessage.Type.c_str(),
-                         m_stMessage.Command.c_str(), CountRecords(m_stMessage.Pack));
-    }
-    return strXml;
+    return Checked(ParseXmlHelper::TGenerateXmlDoc(m_stMessage, kVersion), m_stMessage, CountRecords(m_stMessage.Pack));
+}
+
+std::string CMessage::TakeXml() {
+    const size_t nRecords = CountRecords(m_stMessage.Pack);
+    return Checked(ParseXmlHelper::TGenerateXmlDoc(m_stMessage, kVersion, [this] { m_stMessage.Pack.Content.reset(); }),
+                   m_stMessage, nRecords);
 }
 
 }  // namespace Tamber

@@ -21,6 +21,9 @@ public:
     // The document text, root carrying version "v1.0", ending with one zero byte; empty, with
     // an Error naming the message and its number of records, when it cannot be written.
     std::string ToXml() const;
+    // The same for a message that is sent once: its pack record is freed as soon as the
+    // document's elements are built, before the text is written, and is gone afterwards.
+    std::string TakeXml();
 
 private:
     MessageMetaCode m_stMetaCode;

@@ -1,9 +1,13 @@
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <libxml/dict.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "corvel/CodePage.h"
 #include "corvel/StringUtil.h"
@@ -67,6 +71,56 @@ bool NeedsConversion(const unsigned char* p, size_t nSize) {
     }
     return (byHigh & 0x80) != 0 || byControl != 0;
 }
+
+// Where the dump writes: blocks of a fixed size, filled in turn. A text grown by doubling
+// would hold its old and its new room at once, and libxml2's own memory dump copies its buffer
+// once more; the blocks hold the document once, and become one text after the tree is gone.
+class CDumpBlocks {
+public:
+    static int Write(void* pContext, const char* pBuffer, int iLength) {
+        try {
+            static_cast<CDumpBlocks*>(pContext)->Append(pBuffer, static_cast<size_t>(iLength));
+        } catch (const std::bad_alloc&) {
+            return -1;  // libxml2 fails the dump; no exception crosses its frames
+        }
+        return iLength;
+    }
+
+    size_t Size() const { return m_nSize; }
+
+    // The text with one zero byte after it; the blocks are freed.
+    std::string TakeText() {
+        std::string strText;
+        strText.reserve(m_nSize + 1);
+        for (const std::string& strBlock : m_vecBlocks) {
+            strText.append(strBlock);
+        }
+        std::vector<std::string>().swap(m_vecBlocks);
+        strText.push_back('\0');
+        return strText;
+    }
+
+private:
+    static const size_t kBlockBytes = 64 * 1024;
+
+    void Append(const char* pBuffer, size_t nLength) {
+        while (nLength > 0) {
+            if (m_vecBlocks.empty() || m_vecBlocks.back().size() == kBlockBytes) {
+                m_vecBlocks.emplace_back();
+                m_vecBlocks.back().reserve(kBlockBytes);
+            }
+            std::string& strBlock = m_vecBlocks.back();
+            const size_t nPart = std::min(nLength, kBlockBytes - strBlock.size());
+            strBlock.append(pBuffer, nPart);
+            pBuffer += nPart;
+            nLength -= nPart;
+            m_nSize += nPart;
+        }
+    }
+
+    std::vector<std::string> m_vecBlocks;
+    size_t m_nSize = 0;
+};
 
 // The document that TGenerateXmlDoc is building on this thread.
 thread_local xmlDocPtr t_pCurrentDoc = nullptr;
@@ -217,25 +271,27 @@ std::string CDocumentWriter::Dump(xmlNodePtr pRoot, const std::string& strVersio
         xmlNewProp(pRoot, BAD_CAST "version", BAD_CAST strVersion.c_str());
     }
     xmlDocSetRootElement(m_pDoc.get(), pRoot);
-    xmlChar* pBuffer = nullptr;
-    int iSize = 0;
-    xmlDocDumpFormatMemoryEnc(m_pDoc.get(), &pBuffer, &iSize, "UTF-8", 1);
-    if (pBuffer == nullptr) {
+    CDumpBlocks blocks;
+    xmlSaveCtxtPtr pSave = xmlSaveToIO(CDumpBlocks::Write, nullptr, &blocks, "UTF-8", XML_SAVE_FORMAT);
+    if (pSave == nullptr) {
         return std::string();
     }
-    std::string strText;
-    if (!NeedsConversion(pBuffer, iSize > 0 ? static_cast<size_t>(iSize) : 0)) {
+    const bool bSaved = xmlSaveDoc(pSave, m_pDoc.get()) >= 0;
+    // Closing writes out what libxml2 still buffers.
+    const bool bWritten = xmlSaveClose(pSave) >= 0 && bSaved;
+    // The tree is not needed any more: it goes before its text is put together.
+    m_pDoc.reset();
+    if (!bWritten || blocks.Size() == 0) {
+        return std::string();
+    }
+    std::string strText = blocks.TakeText();
+    if (!NeedsConversion(reinterpret_cast<const unsigned char*>(strText.data()), strText.size() - 1)) {
         // Plain ASCII is the same text in every local code page and holds nothing to drop.
-        strText.reserve(static_cast<size_t>(iSize) + 1);
-        strText.assign(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(iSize));
-        strText.push_back('\0');
-        xmlFree(pBuffer);
         return strText;
     }
     // Element texts pass the dump as local code-page bytes; converting the whole text makes
     // them UTF-8 along with the markup.
-    strText = AnsiToUtf8(reinterpret_cast<const char*>(pBuffer));
-    xmlFree(pBuffer);
+    strText = AnsiToUtf8(strText.c_str());
     if (strText.empty()) {
         return strText;
     }

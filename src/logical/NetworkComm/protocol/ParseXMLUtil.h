@@ -209,10 +209,19 @@ std::string DescribeLastXmlError();
 
 // The record's document: declaration "1.0"/"UTF-8", formatted, the root carrying "version" when
 // strVersion is not empty. The text is UTF-8 and ends with one zero byte counted in its length.
+// fRelease runs once the record's elements are built, before the document is written: what the
+// caller no longer needs is then not held beside the text.
+template <class T, class ReleaseFn>
+std::string TGenerateXmlDoc(const T& record, const std::string& strVersion, ReleaseFn fRelease) {
+    details::CDocumentWriter writer;
+    xmlNodePtr pRoot = record.BuildXmlNode();
+    fRelease();
+    return writer.Dump(pRoot, strVersion);
+}
+
 template <class T>
 std::string TGenerateXmlDoc(const T& record, const std::string& strVersion) {
-    details::CDocumentWriter writer;
-    return writer.Dump(record.BuildXmlNode(), strVersion);
+    return TGenerateXmlDoc(record, strVersion, [] {});
 }
 
 // Fills the record from the document's root element when it is named strRootName. False for an

@@ -95,6 +95,13 @@ std::shared_ptr<DevUpdateReq> MakeOrder(orvanedesk::DevUpdateParam& stOrder) {
     return pOrder;
 }
 
+// The emptied entries of a batch whose texts the records took: freed at once, so that they do
+// not stay while the request is written and sent.
+template <class Entry>
+void FreeTakenBatch(std::vector<Entry>& vecBatch) {
+    std::vector<Entry>().swap(vecBatch);
+}
+
 // One request per batch; fMakeRequest turns a batch into its request and may empty it. The
 // entries move from the list through the batches into the records, so that no text is copied.
 template <class Entry, class MakeRequestFn>
@@ -238,6 +245,7 @@ std::shared_ptr<CMessage> CProtocolHelper::BuildAddDevicesReq(std::vector<orvane
     for (orvanedesk::AddDeviceParam& stDevice : vecBatch) {
         pRequest->DeviceList.push_back(MakeDevice(stDevice));
     }
+    FreeTakenBatch(vecBatch);
     return MakeRequest(kCommandNotifyDeviceAdd, strToken, pRequest, strDataKey, strSecuID);
 }
 
@@ -272,6 +280,7 @@ std::shared_ptr<CMessage> CProtocolHelper::BuildSetDevUpdateReq(std::vector<orva
     for (orvanedesk::DevUpdateParam& stOrder : vecBatch) {
         pRequest->DevUpdateReqList.push_back(MakeOrder(stOrder));
     }
+    FreeTakenBatch(vecBatch);
     return MakeRequest(kCommandSetDeviceUpdate, ComputeToken(), pRequest);
 }
 

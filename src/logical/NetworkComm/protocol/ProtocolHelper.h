@@ -37,7 +37,8 @@ public:
                                                                const std::string& strDataKey,
                                                                const std::string& strSecuID) const;
     // One "NOTIFY_DEVICE_ADD" request of one batch (at most 500 devices, logins already
-    // encrypted), taking the devices' texts over; null for an empty batch. For a sender that
+    // encrypted), taking the devices' texts over and leaving the batch empty, its room freed;
+    // null for an empty batch. For a sender that
     // builds each request only once the one before it has gone.
     std::shared_ptr<CMessage> BuildAddDevicesReq(std::vector<orvanedesk::AddDeviceParam>&& vecBatch,
                                                  const std::string& strToken, const std::string& strDataKey,
@@ -50,7 +51,8 @@ public:
     std::vector<std::shared_ptr<CMessage>> BuildSetDevUpdateReqs(
         const std::vector<orvanedesk::DevUpdateParam>& vecOrders) const;
     // One "SET_DEVICE_UPDATE" request of one batch (at most 100 orders) with its own token,
-    // taking the orders' texts over; null for an empty batch.
+    // taking the orders' texts over and leaving the batch empty, its room freed; null for an
+    // empty batch.
     std::shared_ptr<CMessage> BuildSetDevUpdateReq(std::vector<orvanedesk::DevUpdateParam>&& vecBatch) const;
 
     // The codes of a received text; {0, 0} when it is not a readable "Message" document.

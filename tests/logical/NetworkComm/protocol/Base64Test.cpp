@@ -21,6 +21,14 @@ std::string Encode(const std::string& strBytes, int32_t* piLength = nullptr) {
     return strText;
 }
 
+// The string form, into a string that holds a longer text before, which the result replaces.
+std::string EncodeInto(const std::string& strBytes, int32_t* piLength) {
+    std::string strText(200, '#');
+    *piLength = base64_encode_into(reinterpret_cast<const unsigned char*>(strBytes.data()),
+                                   static_cast<int32_t>(strBytes.size()), strText);
+    return strText;
+}
+
 // Decodes into a buffer with room to spare; the result is the count, the bytes the decoded text.
 int32_t Decode(const char* pszText, std::string& strBytes) {
     std::vector<unsigned char> vecOut(std::string(pszText).size() + 4, 0);
@@ -40,6 +48,9 @@ TEST_P(Base64Vectors, EncodeAndDecode) {
     int32_t iLength = -2;
     EXPECT_EQ(Encode(GetParam().strBytes, &iLength), GetParam().pszText);
     EXPECT_EQ(iLength, static_cast<int32_t>(std::string(GetParam().pszText).size()));
+    iLength = -2;
+    EXPECT_EQ(EncodeInto(GetParam().strBytes, &iLength), GetParam().pszText);
+    EXPECT_EQ(iLength, static_cast<int32_t>(std::string(GetParam().pszText).size()));
     std::string strBytes;
     EXPECT_EQ(Decode(GetParam().pszText, strBytes), static_cast<int32_t>(GetParam().strBytes.size()));
     EXPECT_EQ(strBytes, GetParam().strBytes);
@@ -55,11 +66,25 @@ TEST(Base64, EncodedLengths) {
     const std::pair<size_t, const char*> cases[] = {{16, "=="}, {32, "="}, {48, ""}};
     for (const auto& c : cases) {
         const std::string strText = Encode(std::string(c.first, '\x7f'));
+        int32_t iLength = 0;
+        EXPECT_EQ(EncodeInto(std::string(c.first, '\x7f'), &iLength), strText) << c.first;
         EXPECT_EQ(strText.size(), (c.first + 2) / 3 * 4) << c.first;
         const std::string strEnd = c.second;
         EXPECT_EQ(strText.substr(strText.size() - strEnd.size()), strEnd);
         EXPECT_NE(strText[strText.size() - strEnd.size() - 1], '=');
     }
+}
+
+TEST(Base64, NoInputBytesButALengthFails) {
+    char* pszText = nullptr;
+    EXPECT_EQ(base64_encode(nullptr, 3, &pszText), -1);
+    EXPECT_EQ(pszText, nullptr);
+    EXPECT_EQ(base64_encode(reinterpret_cast<const unsigned char*>("abc"), 3, nullptr), -1);
+    std::string strText = "kept";
+    EXPECT_EQ(base64_encode_into(nullptr, 3, strText), -1);
+    EXPECT_EQ(strText, "kept");
+    EXPECT_EQ(base64_encode_into(nullptr, 0, strText), 0);
+    EXPECT_EQ(strText, "");
 }
 
 TEST(Base64, EveryByteValueRoundTrips) {

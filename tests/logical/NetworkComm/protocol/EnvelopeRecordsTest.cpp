@@ -24,15 +24,26 @@ namespace {
 using TamberTest::CXmlTestDoc;
 using TamberTest::WriteAndRead;
 
-TEST(Envelope, DefaultIsWrittenAsThisText) {
+struct EnvelopeTextCase {
+    const char* pszName;
+    std::string strToken;
+    std::string strTokenElement;  // as it stands in the text
+};
+
+class EnvelopeText : public ::testing::TestWithParam<EnvelopeTextCase> {};
+
+// Byte for byte, also for a document many times longer than the blocks the writer fills, with
+// escapes falling across their edges.
+TEST_P(EnvelopeText, IsWrittenAsThisText) {
     Tamber::Message stMessage;
+    stMessage.Token = GetParam().strToken;
     stMessage.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
     const std::string strExpected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Message version=\"v1.0\">\n"
         "  <Sequence/>\n"
         "  <Type/>\n"
-        "  <Token/>\n"
+        "  " + GetParam().strTokenElement + "\n"
         "  <Command/>\n"
         "  <DataRandomKey/>\n"
         "  <SecuID/>\n"
@@ -45,6 +56,21 @@ TEST(Envelope, DefaultIsWrittenAsThisText) {
         "</Message>\n";
     EXPECT_EQ(Tamber::CMessage(Tamber::MessageMetaCode(), stMessage).ToXml(), strExpected + std::string(1, '\0'));
 }
+
+std::string Repeated(const std::string& strPart, size_t nTimes) {
+    std::string strText;
+    for (size_t i = 0; i < nTimes; ++i) {
+        strText += strPart;
+    }
+    return strText;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnvelopeText,
+    ::testing::Values(EnvelopeTextCase{"Default", "", "<Token/>"},
+                      EnvelopeTextCase{"LongerThanSeveralBlocks", Repeated("ab&c<d", 60000),
+                                       "<Token>" + Repeated("ab&amp;c&lt;d", 60000) + "</Token>"}),
+    [](const ::testing::TestParamInfo<EnvelopeTextCase>& info) { return info.param.pszName; });
 
 struct OrderCase {
     const char* pszName;

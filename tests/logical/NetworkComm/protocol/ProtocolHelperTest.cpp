@@ -245,7 +245,11 @@ TEST(ProtocolHelper, BuiltRequestsReadBack) {
         const Tamber::IPackContent& stBuiltRecord = *stBuilt.Pack.Content;
         EXPECT_EQ(typeid(stReadRecord), typeid(stBuiltRecord));
         // Written again, the read message gives the same document.
-        EXPECT_EQ(pRead->ToXml(), pBuilt->ToXml());
+        const std::string strWritten = pBuilt->ToXml();
+        EXPECT_EQ(pRead->ToXml(), strWritten);
+        // Written for sending, the same document, and the records are gone.
+        EXPECT_EQ(pBuilt->TakeXml(), strWritten);
+        EXPECT_FALSE(pBuilt->GetMessage().Pack.Content);
     }
 }
 
@@ -495,19 +499,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReceivedNameCase{"Utf8", "UTF-8", "caf\xC3\xA9", "caf\xC3\xA9"}),
     [](const ::testing::TestParamInfo<ReceivedNameCase>& info) { return info.param.pszName; });
 
-// When even the replacing conversion cannot run, the lost request leaves an Error saying what it was.
+// When even the replacing conversion cannot run, the lost request leaves an Error saying what it
+// was, also when it was written for sending and its records were freed before the text.
 TEST(ProtocolHelper, RequestThatCannotBeWrittenIsLoggedWithItsSize) {
-    TamberTest::CLogCapture logs;
-    std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(7);
-    vecDevices[3].strName = "caf\xE9";
-    const auto vecAdd = CProtocolHelper().BuildAddDevicesReqs(vecDevices, "t", "k", "s");
-    ASSERT_EQ(vecAdd.size(), 1u);
-    {
-        CLocalCodePage codePage("NO-SUCH-CODE-PAGE");
-        EXPECT_EQ(vecAdd[0]->ToXml(), "");
+    const std::pair<const char*, std::function<std::string(CMessage&)>> forms[] = {
+        {"ToXml", [](CMessage& message) { return message.ToXml(); }},
+        {"TakeXml", [](CMessage& message) { return message.TakeXml(); }}};
+    for (const auto& form : forms) {
+        TamberTest::CLogCapture logs;
+        std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(7);
+        vecDevices[3].strName = "caf\xE9";
+        const auto vecAdd = CProtocolHelper().BuildAddDevicesReqs(vecDevices, "t", "k", "s");
+        ASSERT_EQ(vecAdd.size(), 1u);
+        {
+            CLocalCodePage codePage("NO-SUCH-CODE-PAGE");
+            EXPECT_EQ(form.second(*vecAdd[0]), "") << form.first;
+        }
+        ASSERT_EQ(logs.Lines().size(), 1u) << form.first;
+        EXPECT_TRUE(logs.Contains(CLog::kError, "Tamber", "REQ NOTIFY_DEVICE_ADD with 7 records"))
+            << form.first << ": " << logs.Lines()[0].strText;
     }
-    ASSERT_EQ(logs.Lines().size(), 1u);
-    EXPECT_TRUE(logs.Contains(CLog::kError, "Tamber", "REQ NOTIFY_DEVICE_ADD with 7 records")) << logs.Lines()[0].strText;
 }
 
 // The work thread writes requests while the notification loop reads answers.
