@@ -86,7 +86,8 @@ int32_t CAESAlgorithm::Encrypt(const unsigned char* pbyIn, int32_t iInLength, un
         return -9;
     }
     int iUpdateLength = 0;
-    if (EVP_EncryptUpdate(m_pCtx, pbyOut, &iUpdateLength, pbyIn, iInLength) != 1) {
+    // libcrypto refuses a length of -1 to -16 but reads far past the buffer for a longer one.
+    if (iInLength < 0 || EVP_EncryptUpdate(m_pCtx, pbyOut, &iUpdateLength, pbyIn, iInLength) != 1) {
         return -11;
     }
     int iFinalLength = 0;

@@ -27,7 +27,7 @@ public:
     // 0, or: -15 a null pointer, -8 too small an output, -10 no cipher context (made on the
     // first call, tried again on the next after a failure),
     // -9 the cipher cannot be initialised (no cipher for this key length and mode),
-    // -11 encrypting failed, -12 finishing the last block failed.
+    // -11 encrypting failed (a negative length among them), -12 finishing the last block failed.
     int32_t Encrypt(const unsigned char* pbyIn, int32_t iInLength, unsigned char* pbyOut, int32_t iOutSize,
                     int32_t* piOutLength);
 

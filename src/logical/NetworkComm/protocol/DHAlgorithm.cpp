@@ -80,8 +80,10 @@ OpenSslPtr<EVP_PKEY> MakePeerKey(const EVP_PKEY* pGroup, const std::string& strP
 
 CDHAlgorithm::CDHAlgorithm() : m_pDH(nullptr), m_bHasKey(false) {
     // OpenSSL frees its state at exit; initialising it here registers that clean-up before
-    // the global object's destructor, so the key is freed while OpenSSL still exists.
-    OPENSSL_init_crypto(0, nullptr);
+    // the global object's destructor, so the key is freed while OpenSSL still exists. Without
+    // an option the call returns at once and registers nothing; loading the configuration is
+    // what OpenSSL's own first use asks for.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 }
 
 CDHAlgorithm::~CDHAlgorithm() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <openssl/evp.h>
 #include <string>
@@ -31,7 +32,7 @@ TEST_P(AesEncrypt, SizesAndErrors) {
     const EncryptCase& c = GetParam();
     CAESAlgorithm aes(c.iKeyBits, c.iMode);
     EXPECT_EQ(aes.SetKeyAndIV(kIV, 16, kKey, 16), 0);
-    std::vector<unsigned char> vecIn(static_cast<size_t>(c.iInLength) + 1, 'x');
+    std::vector<unsigned char> vecIn(static_cast<size_t>(std::max(c.iInLength, 0)) + 1, 'x');
     std::vector<unsigned char> vecOut(static_cast<size_t>(c.iOutSize) + 1, 0);
     int32_t iOutLength = -1;
     const int32_t iResult = aes.Encrypt(c.bNullIn ? nullptr : vecIn.data(), c.iInLength,
@@ -58,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                       EncryptCase{"Aes256Cbc", 256, 0, 20, 32, false, false, 0, 32},
                       EncryptCase{"ModeTwoHasNoCipher", 128, 2, 16, 32, false, false, -9, 0},
                       EncryptCase{"OtherKeyLengthHasNoCipher", 100, 1, 16, 32, false, false, -9, 0},
-                      EncryptCase{"NoCipherStillChecksSizeFirst", 128, 2, 16, 31, false, false, -8, 0}),
+                      EncryptCase{"NoCipherStillChecksSizeFirst", 128, 2, 16, 31, false, false, -8, 0},
+                      // A negative length asks for at most one block of output; none is encrypted.
+                      EncryptCase{"NegativeLengthIsNotEncrypted", 128, 1, -1, 16, false, false, -11, 0},
+                      EncryptCase{"NegativeLengthBeyondABlockIsNotEncrypted", 128, 1, -17, 0, false, false, -11, 0},
+                      EncryptCase{"NegativeLengthWithCbcIsNotEncrypted", 128, 0, -100, 0, false, false, -11, 0}),
     [](const ::testing::TestParamInfo<EncryptCase>& info) { return info.param.pszName; });
 
 TEST(AesEncrypt, EcbMatchesTheStandardVectorAndPadsAFullBlock) {
