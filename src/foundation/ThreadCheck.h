@@ -15,8 +15,9 @@
 // - the work thread: the thread of the CPluginWorkThread singleton's loop;
 // - the notification loop: the thread of the CMessageLoopForNotify singleton's loop;
 // - the GUI thread: the thread of the QCoreApplication while one exists; while none exists, the
-//   thread that ran the program's static initialisation, its main thread. That is the thread
-//   that drives the engine in place of the GUI thread in the tests without an application.
+//   thread that initialised this code's statics, which is a program's main thread (and the
+//   loading thread of a module loaded later). So in the tests without an application the
+//   test's main thread plays the GUI thread, as it drives the engine there.
 
 #ifndef TAMBER_THREAD_CHECKS
 #define TAMBER_THREAD_CHECKS 0
