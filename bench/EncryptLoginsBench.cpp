@@ -8,6 +8,7 @@
 #include "BenchContext.h"
 #include "EvpLoginEncryptor.h"
 #include "foundation/ScopedRefPtr.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/UpgradeServer.h"
 
 namespace TamberBench {
@@ -38,7 +39,9 @@ namespace {
 }
 
 void EncryptPlugin(benchmark::State& state) {
-    // A server of its own, never connected: its data key and cipher belong to this thread.
+    // A server of its own, never connected: its data key and cipher belong to this thread,
+    // which stands in for the work thread.
+    const Tamber::ThreadCheck::CStandIn workStandIn(Tamber::ThreadCheck::EThread::kWork);
     orvanedesk::ServerInfo stInfo;
     stInfo.strAddress = "127.0.0.1";
     stInfo.usPort = 9;

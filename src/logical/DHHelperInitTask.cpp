@@ -1,5 +1,6 @@
 #include "logical/DHHelperInitTask.h"
 
+#include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/protocol/DHAlgorithm.h"
 
 namespace Tamber {
@@ -9,7 +10,10 @@ CDHHelperInitTask::CDHHelperInitTask() {}
 
 CDHHelperInitTask::~CDHHelperInitTask() {}
 
-void CDHHelperInitTask::Run() { InitDHHelper(); }
+void CDHHelperInitTask::Run() {
+    TAMBER_DCHECK_ON_WORK_THREAD();
+    InitDHHelper();
+}
 
 }  // namespace details
 }  // namespace Tamber

@@ -1,5 +1,7 @@
 #include "logical/DestroyEntityTask.h"
 
+#include "foundation/ThreadCheck.h"
+
 namespace Tamber {
 
 CDestroyEntityTask::CDestroyEntityTask(const Corvel::CScopedRefPtr<CEntity>& pEntity) : m_pEntity(pEntity) {
@@ -11,6 +13,7 @@ CDestroyEntityTask::CDestroyEntityTask(const Corvel::CScopedRefPtr<CEntity>& pEn
 CDestroyEntityTask::~CDestroyEntityTask() {}
 
 void CDestroyEntityTask::Run() {
+    TAMBER_DCHECK_ON_NOTIFY_LOOP();
     if (!m_pEntity || m_pEntity->HasOneRef()) {
         SetStillDelay(false);
     }

@@ -1,5 +1,6 @@
 #include "logical/ExchangePublicKeyTask.h"
 
+#include "foundation/ThreadCheck.h"
 #include "logical/UpgradeServer.h"
 
 namespace Tamber {
@@ -11,6 +12,7 @@ CExchangePublicKeyTask::CExchangePublicKeyTask(const Corvel::CScopedRefPtr<CUpgr
 CExchangePublicKeyTask::~CExchangePublicKeyTask() {}
 
 void CExchangePublicKeyTask::Run() {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     if (m_pUpgradeServer && m_pUpgradeServer->IsAlive()) {
         m_pUpgradeServer->RequestExchangePublicKey();
     }

@@ -4,6 +4,7 @@
 
 #include "corvel/Task.h"
 #include "foundation/ScopedRefPtr.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/UpgradeServer.h"
 
 namespace Tamber {
@@ -19,6 +20,7 @@ public:
     ~CServerListTask() override {}
 
     void Run() override {
+        TAMBER_DCHECK_ON_WORK_THREAD();
         if (m_pUpgradeServer && m_pUpgradeServer->IsAlive()) {
             (m_pUpgradeServer.get()->*Operation)(m_vecParam);
         }

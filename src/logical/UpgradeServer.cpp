@@ -9,6 +9,7 @@
 #include "foundation/PluginLog.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/ExchangePublicKeyTask.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
 #include "logical/NetworkComm/protocol/CMessage.h"
@@ -112,6 +113,7 @@ void CUpgradeServer::StopClientEvents() {
 }
 
 bool CUpgradeServer::Connect() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (!IsAlive()) {
         Corvel::Error::SetLastError(kErrorDeletedOrOpen);
         return false;
@@ -136,6 +138,7 @@ bool CUpgradeServer::Connect() {
 }
 
 bool CUpgradeServer::Disconnect() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (!IsAlive()) {
         Corvel::Error::SetLastError(kErrorDeletedOrOpen);
         return false;
@@ -147,6 +150,7 @@ bool CUpgradeServer::Disconnect() {
 }
 
 void CUpgradeServer::RefreshConnection() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (IsClientOpen() && !IsConnected()) {
         bool bStale = false;
         {
@@ -163,6 +167,7 @@ void CUpgradeServer::RefreshConnection() {
 }
 
 void CUpgradeServer::SetEnable(bool bEnabled) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     m_bEnabled.store(bEnabled);
     const bool bOpen = IsClientOpen();
     if (bEnabled && !bOpen) {
@@ -214,12 +219,14 @@ Corvel::Error::ErrorCode CUpgradeServer::GetConnectError() const {
 }
 
 void CUpgradeServer::NotifyObservers(const Param& stParam) {
+    TAMBER_DCHECK_ON_NOTIFY_LOOP();
     GetObserverList().NotifyCopy(&orvanedesk::IAbstractUpgradeServerObserver::UpdateUpgradeServerState, stParam);
 }
 
 void CUpgradeServer::QueueNotification(const Param& stParam) { AsyncNotifyObservers(stParam); }
 
 void CUpgradeServer::UpdateWebSocketClientState(const IWebSocketClientObserver::Param& stParam) {
+    TAMBER_DCHECK_ON_NOTIFY_LOOP();
     switch (stParam.iType) {
         case IWebSocketClientObserver::EstablishMsg:
             OnEstablished(stParam.uConnectionId);
@@ -383,6 +390,7 @@ void CUpgradeServer::SetKeyFailed() {
 }
 
 void CUpgradeServer::RequestExchangePublicKey() {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     KeyExchangeContext stRequest;
     uint32_t uConnectionId = 0;
     {

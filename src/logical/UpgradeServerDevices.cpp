@@ -7,6 +7,7 @@
 #include "corvel/IdentifyUtil.h"
 #include "foundation/PluginLog.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
 #include "logical/NetworkComm/protocol/Base64.h"
 #include "logical/NetworkComm/protocol/CMessage.h"
@@ -122,7 +123,10 @@ void CUpgradeServer::LogDropped(const char* pszOperation, size_t nDropped, const
                      pszReason, nDropped, pszWhat);
 }
 
-std::string CUpgradeServer::GenerateDataKey() { return GenerateDataKey(TakeKeySnapshot()); }
+std::string CUpgradeServer::GenerateDataKey() {
+    TAMBER_DCHECK_ON_WORK_THREAD();
+    return GenerateDataKey(TakeKeySnapshot());
+}
 
 std::string CUpgradeServer::GenerateDataKey(const KeySnapshot& stSnapshot) {
     std::memset(m_abyDataKey, 0, sizeof(m_abyDataKey));
@@ -145,6 +149,7 @@ std::string CUpgradeServer::GenerateDataKey(const KeySnapshot& stSnapshot) {
 }
 
 std::string CUpgradeServer::EncryptData(const std::string& strText) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     unsigned char abyIV[KeyExchangeContext::kKeyLength];
     {
         std::lock_guard<std::mutex> lock(m_mutexKeyExchange);
@@ -188,6 +193,7 @@ void CUpgradeServer::EncryptLogins(std::vector<orvanedesk::AddDeviceParam>& vecD
 }
 
 void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& vecDevices) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     KeySnapshot stSnapshot;
     if (!WaitForShareKey(stSnapshot)) {
         DropDevices(vecDevices.size(), "no share key agreed on the current connection");
@@ -219,10 +225,12 @@ void CUpgradeServer::AddDevices(const std::vector<orvanedesk::AddDeviceParam>& v
 }
 
 void CUpgradeServer::DelDevices(const std::vector<std::string>& vecGuids) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     SendRequest(Corvel::CSingleton<CProtocolHelper>::Instance().BuildDelDevicesReq(vecGuids));
 }
 
 void CUpgradeServer::UpgradeDevices(const std::vector<orvanedesk::DevUpdateParam>& vecOrders) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     const CProtocolHelper& helper = Corvel::CSingleton<CProtocolHelper>::Instance();
     const size_t nNotSent =
         SendInBatches(vecOrders.size(), CProtocolHelper::kDevUpdateBatchSize, [&](size_t nBegin, size_t nEnd) {

@@ -9,6 +9,7 @@
 #include "foundation/PluginContext.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/DHHelperInitTask.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "logical/DatabaseSession/UpgradeServerDBInfo.h"
@@ -113,6 +114,7 @@ void CUpgradeServerManager::EndKeyWaits() {
 CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const std::string& strName,
                                                                          const orvanedesk::ServerInfo& stServerInfo,
                                                                          bool bAutoAdded) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (static_cast<size_t>(GetUpgradeServerCount()) >= kMaxServers) {
         Corvel::Error::SetLastError({0, 118});
         return ServerRef();
@@ -161,6 +163,7 @@ bool CUpgradeServerManager::StoreNewRow(const UpgradeServerDBInfo& stRow) {
 }
 
 bool CUpgradeServerManager::DeleteUpgradeServer(const std::string& strGUID) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     CUpgradeServerDBConn::BeginTransaction();
     bool bAutoAdded = false;
     // Released after the lock: a server that goes with it must not be destroyed under the lock.
@@ -233,6 +236,7 @@ int32_t CUpgradeServerManager::GetUpgradeServerCount() {
 bool CUpgradeServerManager::IsInit() const { return m_bInit.load(); }
 
 void CUpgradeServerManager::NotifyObservers(const Param& stParam) {
+    TAMBER_DCHECK_ON_NOTIFY_LOOP();
     GetObserverList().NotifyCopy(&orvanedesk::IAbstractUpgradeServerManagerObserver::UpdateUpgradeServerManagerState,
                                  stParam);
 }

@@ -1,6 +1,7 @@
 // CUpgradeServer::Modify: the change of nick name, address and port, on the GUI thread.
 #include "corvel/Error.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "logical/DatabaseSession/UpgradeServerDBInfo.h"
 #include "logical/UpgradeServer.h"
@@ -9,6 +10,7 @@
 namespace Tamber {
 
 bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (!IsAlive()) {
         Corvel::Error::SetLastError({0, 2});
         return false;

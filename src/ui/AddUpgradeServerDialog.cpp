@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "foundation/ThreadCheck.h"
 #include "guitoolkit/IntValidator.h"
 #include "guitoolkit/LineEdit.h"
 #include "guitoolkit/ParseIp.h"
@@ -20,6 +21,7 @@ const int kPortMaxDigits = 5;
 CAddUpgradeServerDialog::CAddUpgradeServerDialog(QWidget* pParent, bool bModify,
                                                  LPUpgradeServerLoginParam pDeviceLoginInfo)
     : OrvaneGUIToolkit::CBaseDialogWithBottom(pParent), m_pDeviceLoginInfo(pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     GetCloseBtn()->setVisible(true);
     m_ui.setupUi(GetSetUpUiWidget());
     InitUi();
@@ -47,6 +49,7 @@ void CAddUpgradeServerDialog::InitUi() {
 }
 
 void CAddUpgradeServerDialog::OnAddDevice() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     // The record takes what was entered before any check, so a failed confirmation leaves it
     // holding those values.
     m_pDeviceLoginInfo->strName = m_ui.m_pLineEditName->text().trimmed();

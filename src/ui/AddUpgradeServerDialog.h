@@ -12,7 +12,7 @@ namespace Tamber {
 // texts and the port into the caller's record, then checks them; the dialog is accepted only
 // when every check passes, otherwise the focus goes to the first bad field with a tip. The
 // edits admit only what the server list can store: a name of at most 64 bytes in the local
-// code page and an address of ASCII characters.
+// code page and an address of ASCII characters. GUI thread only.
 class CAddUpgradeServerDialog : public OrvaneGUIToolkit::CBaseDialogWithBottom,
                                 public OrvaneGUIToolkit::CWidgetSizeFactory {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include "foundation/ThreadCheck.h"
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/MutilColumnFilterProxyModel.h"
 #include "guitoolkit/ObjectSingleton.h"
@@ -41,6 +42,7 @@ CUpgradeServerMgrFrame::CUpgradeServerMgrFrame(QWidget* pParent)
       m_pProxyModel(nullptr),
       m_pAddDeviceParam(nullptr),
       m_uiHandOvers(0) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     m_ui.setupUi(this);
     OrvaneGUIToolkit::CTableView* const pView = m_ui.m_pTableViewUpgradeServer;
 
@@ -105,6 +107,7 @@ CUpgradeServerMgrFrame::CUpgradeServerMgrFrame(QWidget* pParent)
 CUpgradeServerMgrFrame::~CUpgradeServerMgrFrame() = default;
 
 void CUpgradeServerMgrFrame::UpdateButtonState() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     const int iSelected = SelectedRows().size();
     const bool bHasRight = HasManageRight(Quenvale::NoPrivilegeSilent);
     m_ui.m_pBtnDel->setEnabled(bHasRight && iSelected >= 1);
@@ -112,7 +115,10 @@ void CUpgradeServerMgrFrame::UpdateButtonState() {
     ApplyAddRule(bHasRight);
 }
 
-void CUpgradeServerMgrFrame::UpdateAddButtonState() { ApplyAddRule(HasManageRight(Quenvale::NoPrivilegeSilent)); }
+void CUpgradeServerMgrFrame::UpdateAddButtonState() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
+    ApplyAddRule(HasManageRight(Quenvale::NoPrivilegeSilent));
+}
 
 void CUpgradeServerMgrFrame::ApplyAddRule(bool bHasRight) {
     const int iRows = m_pUpgradeServerMgrModel != nullptr ? m_pUpgradeServerMgrModel->rowCount() : 0;
@@ -149,9 +155,15 @@ void CUpgradeServerMgrFrame::OnSortTable(int iColumn) {
 
 void CUpgradeServerMgrFrame::OnSelectionChanged(const QItemSelection&, const QItemSelection&) { UpdateButtonState(); }
 
-void CUpgradeServerMgrFrame::OnRowInserted(const QModelIndex&, int, int) { OnRowsChanged(); }
+void CUpgradeServerMgrFrame::OnRowInserted(const QModelIndex&, int, int) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
+    OnRowsChanged();
+}
 
-void CUpgradeServerMgrFrame::OnRowRemoved(const QModelIndex&, int, int) { OnRowsChanged(); }
+void CUpgradeServerMgrFrame::OnRowRemoved(const QModelIndex&, int, int) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
+    OnRowsChanged();
+}
 
 // The proxy, connected to the table model first, has taken the change already.
 void CUpgradeServerMgrFrame::OnRowsChanged() {

@@ -9,6 +9,7 @@
 #include "foundation/PluginContext.h"
 #include "foundation/ScopedRefPtr.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "guitoolkit/MutilColumnFilterProxyModel.h"
 #include "guitoolkit/ObjectSingleton.h"
 #include "guitoolkit/TableView.h"
@@ -83,6 +84,7 @@ QModelIndex CUpgradeServerMgrFrame::SourceIndexOf(const std::string& strGUID) co
 }
 
 void CUpgradeServerMgrFrame::OnBtnAddClicked() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     // The button's state may be older than the user's rights.
     if (!HasManageRight(Quenvale::NoPrivilegeNotify)) {
         return;
@@ -115,6 +117,7 @@ void CUpgradeServerMgrFrame::OnBtnAddClicked() {
 }
 
 void CUpgradeServerMgrFrame::AddDeviceInThread() {
+    TAMBER_DCHECK_OFF_GUI_THREAD();
     if (m_pAddDeviceParam != nullptr) {
         emit SignalAddDevice(m_pAddDeviceParam);
         TakeOver();
@@ -122,6 +125,7 @@ void CUpgradeServerMgrFrame::AddDeviceInThread() {
 }
 
 void CUpgradeServerMgrFrame::OnSignalAddDevice(const LPUpgradeServerLoginParam pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     ChangeOne(&CUpgradeServerMgrModel::AddDevice, orvanedesk::OperationLogStruct::UpgradeServerAdded, pDeviceLoginInfo);
 }
 
@@ -141,6 +145,7 @@ void CUpgradeServerMgrFrame::ChangeOne(bool (CUpgradeServerMgrModel::*pfnChange)
 void CUpgradeServerMgrFrame::OnDoubleClicked(const QModelIndex&) { OnModifyBtnClicked(); }
 
 void CUpgradeServerMgrFrame::OnModifyBtnClicked() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     m_listSelectedRows = SelectedRows();
     // A double click reaches here with any selection, also with none.
     if (m_listSelectedRows.size() != 1) {
@@ -181,6 +186,7 @@ void CUpgradeServerMgrFrame::OnModifyBtnClicked() {
 }
 
 void CUpgradeServerMgrFrame::OnDeleteBtnClicked() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     m_listSelectedRows = SelectedRows();
     m_vecDeleteGUIDs.clear();
     for (int iEntry = m_listSelectedRows.size() - 1; iEntry >= 0; --iEntry) {
@@ -205,6 +211,7 @@ void CUpgradeServerMgrFrame::OnDeleteBtnClicked() {
 }
 
 void CUpgradeServerMgrFrame::DeleteDevicesInThread() {
+    TAMBER_DCHECK_OFF_GUI_THREAD();
     UpgradeServerLoginParam stDeviceLoginInfo;
     for (const std::string& strGUID : m_vecDeleteGUIDs) {
         // A server that is gone meanwhile is still asked for by its own GUID, so its delete
@@ -218,12 +225,14 @@ void CUpgradeServerMgrFrame::DeleteDevicesInThread() {
 }
 
 void CUpgradeServerMgrFrame::OnSignalDeleteDevice(const LPUpgradeServerLoginParam pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     ChangeOne(&CUpgradeServerMgrModel::DeleteDevice, orvanedesk::OperationLogStruct::UpgradeServerDeleted,
               pDeviceLoginInfo);
 }
 
 // Every click on a row, whatever part of it.
 void CUpgradeServerMgrFrame::OnSignalRefresh(const QModelIndex& miIndex) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     if (!miIndex.isValid()) {
         return;
     }
@@ -236,6 +245,7 @@ void CUpgradeServerMgrFrame::OnSignalRefresh(const QModelIndex& miIndex) {
 // Servers added by hand keep their port; every server follows the switch. A new port leaves
 // the present connection alone.
 void CUpgradeServerMgrFrame::OnUpgradeServerConfigChanged() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     const CPluginContext& context = Corvel::CSingleton<CPluginContext>::Instance();
     const bool bEnabled = context.IsUpgradeServerEnabled();
     const uint16_t usLocalPort = context.GetLocalUpgradeServerPort();

@@ -5,6 +5,7 @@
 
 #include "foundation/ScopedRefPtr.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "guitoolkit/UnicodeConvert.h"
 #include "host/UpgradeServerManagerDelegate.h"
 #include "logical/UpgradeServer.h"
@@ -67,6 +68,7 @@ void FillLoginInfo(CUpgradeServer& server, UpgradeServerLoginParam& stParam) {
 
 CUpgradeServerMgrModel::CUpgradeServerMgrModel(QObject* pParent, QWidget* pWidget)
     : OrvaneGUIToolkit::CCombination_Model(pParent), m_pSourceModel(nullptr), m_pWidget(pWidget) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     m_stNodeParam.bObserveServerState = true;
 
     insertColumns(0, kColumnCount, QModelIndex());
@@ -100,6 +102,7 @@ CUpgradeServerMgrModel::~CUpgradeServerMgrModel() {
 }
 
 bool CUpgradeServerMgrModel::AddDevice(LPUpgradeServerLoginParam pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     const Corvel::CScopedRefPtr<CUpgradeServer> pServer = Manager().AddUpgradeServer(
         OrvaneGUIToolkit::ConvertFromUnicode(pDeviceLoginInfo->strName), Endpoint(*pDeviceLoginInfo), false);
     if (pServer == nullptr) {
@@ -111,10 +114,12 @@ bool CUpgradeServerMgrModel::AddDevice(LPUpgradeServerLoginParam pDeviceLoginInf
 }
 
 bool CUpgradeServerMgrModel::DeleteDevice(LPUpgradeServerLoginParam pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     return Manager().DeleteUpgradeServer(pDeviceLoginInfo->strGUID);
 }
 
 bool CUpgradeServerMgrModel::ModifyDevice(LPUpgradeServerLoginParam pDeviceLoginInfo, const QModelIndex& index) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     const Corvel::CScopedRefPtr<CUpgradeServer> pServer = ServerOf(index);
     if (pServer == nullptr) {
         return false;
@@ -136,6 +141,7 @@ bool CUpgradeServerMgrModel::ModifyDevice(LPUpgradeServerLoginParam pDeviceLogin
 }
 
 bool CUpgradeServerMgrModel::RefreshDevice(const QModelIndex& index) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     const Corvel::CScopedRefPtr<CUpgradeServer> pServer = ServerOf(index);
     if (pServer == nullptr) {
         return false;
@@ -154,11 +160,13 @@ bool CUpgradeServerMgrModel::GetDeviceLoginInfo(const std::string& strGUID, LPUp
 }
 
 bool CUpgradeServerMgrModel::GetDeviceLoginInfo(const QModelIndex& index, LPUpgradeServerLoginParam pDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     std::string strGUID;
     return GuidOf(index, strGUID) && GetDeviceLoginInfo(strGUID, pDeviceLoginInfo);
 }
 
 bool CUpgradeServerMgrModel::GetAllDeviceLoginInfo(QList<UpgradeServerLoginParam>& listDeviceLoginInfo) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     std::vector<Corvel::CScopedRefPtr<CUpgradeServer>> vecServers;
     Manager().GetAllUpgradeServers(vecServers);
     for (const Corvel::CScopedRefPtr<CUpgradeServer>& pServer : vecServers) {

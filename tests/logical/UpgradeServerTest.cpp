@@ -11,6 +11,7 @@
 #include "corvel/IdentifyUtil.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/AddDevicesTask.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
@@ -440,7 +441,12 @@ TEST_F(UpgradeServerTest, QueuedNotificationIsDroppedOnceTheServerIsGone) {
     Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak = pServer->GetMethodFactory().GetWeakPtr();
     {
         CLoopBlocker blocker;
-        pServer->UpdateWebSocketClientState(Tamber::IWebSocketClientObserver::Param(Tamber::IWebSocketClientObserver::CloseMsg));
+        {
+            // The blocked loop cannot take the event, so this thread hands it over in its place.
+            const Tamber::ThreadCheck::CStandIn notifyStandIn(Tamber::ThreadCheck::EThread::kNotify);
+            pServer->UpdateWebSocketClientState(
+                Tamber::IWebSocketClientObserver::Param(Tamber::IWebSocketClientObserver::CloseMsg));
+        }
         pServer = nullptr;
         EXPECT_EQ(pWeak.get(), nullptr);
     }

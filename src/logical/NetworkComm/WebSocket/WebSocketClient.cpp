@@ -8,6 +8,7 @@
 #include "foundation/PluginLog.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/CredentialMask.h"
 #include "logical/NetworkComm/WebSocket/DestroyWebSocketClientHandleTask.h"
 
@@ -57,13 +58,14 @@ CWebSocketClient::~CWebSocketClient() {
     // First, so that no queued event (the CloseMsg below included) runs on a client that is
     // half gone; one running on the notification loop now is waited for.
     RevokeAll();
-    DisconnectServer();
+    DestroyHandle();
     // A close report may have taken the handle before DisconnectServer could, and still be
     // running on the transport's thread; no other report can come any more.
     std::lock_guard<std::mutex> lock(m_mtxReceive);
 }
 
 bool CWebSocketClient::ConnectServer(const std::string& strAddress, unsigned short usPort) {
+    TAMBER_DCHECK_ON_GUI_THREAD();
     DisconnectServer();
     const std::string strUrl = MakeUrl(strAddress, usPort);
 
@@ -97,9 +99,15 @@ bool CWebSocketClient::ConnectServer(const std::string& strAddress, unsigned sho
 }
 
 bool CWebSocketClient::DisconnectServer() {
+    TAMBER_DCHECK_ON_GUI_THREAD();
+    DestroyHandle();
+    return true;
+}
+
+void CWebSocketClient::DestroyHandle() {
     const int32_t iHandle = m_iHandle.exchange(-1);
     if (iHandle == -1) {
-        return true;
+        return;
     }
     // Returns once no report of this handle runs or will run, so the fields below stay.
     NET_WEBSOCKETCLIENT_Destroy(iHandle);
@@ -107,12 +115,15 @@ bool CWebSocketClient::DisconnectServer() {
     IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::CloseMsg);
     stEvent.uConnectionId = m_uConnectionId.exchange(0);
     AsyncNotifyObservers(stEvent);
-    return true;
 }
 
-bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) { return Send(strMsg, false, 0); }
+bool CWebSocketClient::SendMsgToServer(const std::string& strMsg) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
+    return Send(strMsg, false, 0);
+}
 
 bool CWebSocketClient::SendMsgToServer(const std::string& strMsg, uint32_t uConnectionId) {
+    TAMBER_DCHECK_ON_WORK_THREAD();
     return Send(strMsg, true, uConnectionId);
 }
 
@@ -247,6 +258,7 @@ void CWebSocketClient::ReceiveClose(const NET_WEBSOCKETCLIENT_MSG& stMsg) {
 }
 
 void CWebSocketClient::NotifyObservers(const IWebSocketClientObserver::Param& stParam) {
+    TAMBER_DCHECK_ON_NOTIFY_LOOP();
     GetObserverList().NotifyCopy(&IWebSocketClientObserver::UpdateWebSocketClientState, stParam);
 }
 

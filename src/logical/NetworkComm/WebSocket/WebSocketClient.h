@@ -62,6 +62,8 @@ public:
     void NotifyObservers(const QueuedText& stText);
 
 private:
+    // DisconnectServer's work; the destructor's too, on whichever thread destroys the client.
+    void DestroyHandle();
     // bBound: only on the connection numbered uConnectionId.
     bool Send(const std::string& strMsg, bool bBound, uint32_t uConnectionId);
     void ReceiveText(const NET_WEBSOCKETCLIENT_MSG& stMsg);

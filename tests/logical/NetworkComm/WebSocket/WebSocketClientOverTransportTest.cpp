@@ -12,6 +12,7 @@
 #include "TestClient.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
@@ -60,6 +61,9 @@ class WebSocketClientOverTransport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Start(); }
     static void TearDownTestSuite() { Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().Stop(); }
+
+    // The client's own tests call its work-thread sends from the test's thread.
+    Tamber::ThreadCheck::CStandIn m_workThreadStandIn{Tamber::ThreadCheck::EThread::kWork};
 
     void SetUp() override { m_client.AddObserver(&m_observer); }
     void TearDown() override {

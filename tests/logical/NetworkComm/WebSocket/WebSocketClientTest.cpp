@@ -15,6 +15,7 @@
 #include "corvel/Log.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/DestroyWebSocketClientHandleTask.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
@@ -72,6 +73,9 @@ class WebSocketClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { WorkThread().Start(); }
     static void TearDownTestSuite() { WorkThread().Stop(); }
+
+    // The client's own tests call its work-thread sends from the test's thread.
+    Tamber::ThreadCheck::CStandIn m_workThreadStandIn{Tamber::ThreadCheck::EThread::kWork};
 
     void SetUp() override {
         m_transport.Reset();
@@ -537,6 +541,7 @@ TEST_F(WebSocketClientTest, CloseReportAndDisconnectRacingDestroyTheHandleOnce) 
             m_transport.Report(iHandle, CLOSE_MSG);
         });
         std::thread guiThread([&] {
+            const Tamber::ThreadCheck::CStandIn guiStandIn(Tamber::ThreadCheck::EThread::kGui);
             while (!bGo) {
             }
             m_pClient->DisconnectServer();
