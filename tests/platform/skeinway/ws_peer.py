@@ -14,7 +14,8 @@ answers these commands (a trailing zero byte of a command is ignored):
   PING <n>          n pings, each awaiting its pong: "PONGS <answered>"
   CLOSE             the close handshake, code 1000
 Its keep-alive pings every 0.1 s (--ping-interval; 0 for none) close a connection whose pongs
-stay away for a second.
+stay away for ten seconds (long enough for a sanitizer build under load to answer behind a
+large frame).
 """
 
 import argparse
@@ -104,7 +105,7 @@ async def main():
     options = parser.parse_args()
     async with websockets.serve(handler, options.host, options.port,
                                 ping_interval=options.ping_interval or None,
-                                ping_timeout=1, max_size=16 * 1024 * 1024,
+                                ping_timeout=10, max_size=16 * 1024 * 1024,
                                 create_protocol=FrameCountingProtocol) as server:
         print("PORT", server.sockets[0].getsockname()[1], flush=True)
         await asyncio.Future()
