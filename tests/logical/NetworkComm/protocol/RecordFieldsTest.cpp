@@ -3,6 +3,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "RecordFields.h"
@@ -85,6 +86,8 @@ struct DifferenceCase {
     std::function<void(Tamber::Message&)> fChange;
     std::string strDifference;
 };
+
+void PrintTo(const DifferenceCase& c, std::ostream* pStream) { *pStream << c.pszName; }
 
 class FirstDifference : public ::testing::TestWithParam<DifferenceCase> {};
 
