@@ -11,15 +11,6 @@
 #include "logical/NetworkComm/protocol/ProtocolHelper.h"
 #include "logical/NetworkComm/protocol/ResponseStatus.h"
 
-namespace {
-
-bool SameTexts(const Tamber::Message& a, const Tamber::Message& b) {
-    return a.Sequence == b.Sequence && a.Type == b.Type && a.Token == b.Token && a.Command == b.Command &&
-           a.DataRandomKey == b.DataRandomKey && a.SecuID == b.SecuID;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     ::setenv("CORVEL_LOG_OFF", "1", 1);
     return 0;
@@ -41,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     Tamber::Message stReread;
     stReread.Pack.Content = std::make_shared<Tamber::ResponseStatus>();
     if (strWritten.empty() || strWritten.back() != '\0' ||
-        !ParseXmlHelper::TParseXmlDoc(stReread, strWritten, "Message") || !SameTexts(stReread, pMessage->GetMessage())) {
+        !ParseXmlHelper::TParseXmlDoc(stReread, strWritten, "Message")) {
+        std::abort();
+    }
+    // The pack was read into a stand-in record: with the message's own record in its place,
+    // the envelopes' equality compares the texts alone.
+    stReread.Pack = pMessage->GetMessage().Pack;
+    if (!(stReread == pMessage->GetMessage())) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/AddDevicesReq.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,8 +18,7 @@ xmlNodePtr AddDevicesReq::Device::BuildXmlNode() const {
 }
 
 bool AddDevicesReq::Device::operator==(const Device& other) const {
-    return Name == other.Name && Guid == other.Guid && UserName == other.UserName && Pwd == other.Pwd &&
-           Networks == other.Networks;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 AddDevicesReq::AddDevicesReq(xmlNodePtr pNode) {
@@ -35,6 +35,10 @@ xmlNodePtr AddDevicesReq::BuildXmlNode() const {
 
 std::string AddDevicesReq::GetNodeName() const {
     return "AddDevicesReq";
+}
+
+bool AddDevicesReq::operator==(const AddDevicesReq& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

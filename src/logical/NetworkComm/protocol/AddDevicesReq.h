@@ -19,16 +19,17 @@ struct AddDevicesReq : public IPackContent {
         void ParseXmlNode(xmlNodePtr pNode);
         xmlNodePtr BuildXmlNode() const;
 
+        // The texts equal and the same network entry objects.
         bool operator==(const Device& other) const;
 
-        // The wire elements in their order, for both the reader and the writer.
-        template <class Self, class Visitor>
-        static void VisitFields(Self& self, Visitor& visitor) {
-            visitor.Text("Name", self.Name);
-            visitor.Text("Guid", self.Guid);
-            visitor.Text("UserName", self.UserName);
-            visitor.Text("Pwd", self.Pwd);
-            visitor.Nested("Networks", self.Networks);
+        // The wire elements in their order, for the reader, the writer and the comparison.
+        template <class Visitor, class... Self>
+        static void VisitFields(Visitor& visitor, Self&... self) {
+            visitor.Text("Name", self.Name...);
+            visitor.Text("Guid", self.Guid...);
+            visitor.Text("UserName", self.UserName...);
+            visitor.Text("Pwd", self.Pwd...);
+            visitor.Nested("Networks", self.Networks...);
         }
 
         std::string Name;
@@ -46,12 +47,12 @@ struct AddDevicesReq : public IPackContent {
     std::string GetNodeName() const override;
 
     // The same entry objects, position by position.
-    bool operator==(const AddDevicesReq& other) const { return DeviceList == other.DeviceList; }
+    bool operator==(const AddDevicesReq& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("Device", self.DeviceList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("Device", self.DeviceList...);
     }
 
     std::vector<std::shared_ptr<Device>> DeviceList;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DHShareKeyReq.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -21,8 +22,7 @@ std::string DHShareKeyReq::GetNodeName() const {
 }
 
 bool DHShareKeyReq::operator==(const DHShareKeyReq& other) const {
-    return P == other.P && G == other.G && PublicKey == other.PublicKey && SecuSID == other.SecuSID &&
-           AESSupports == other.AESSupports;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

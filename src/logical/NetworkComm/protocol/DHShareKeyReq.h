@@ -14,16 +14,17 @@ struct DHShareKeyReq : public IPackContent {
     xmlNodePtr BuildXmlNode() const override;
     std::string GetNodeName() const override;
 
+    // Every field equal.
     bool operator==(const DHShareKeyReq& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("P", self.P);
-        visitor.Text("G", self.G);
-        visitor.Text("PublicKey", self.PublicKey);
-        visitor.Text("SecuSID", self.SecuSID);
-        visitor.Text("AESSupports", self.AESSupports);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("P", self.P...);
+        visitor.Text("G", self.G...);
+        visitor.Text("PublicKey", self.PublicKey...);
+        visitor.Text("SecuSID", self.SecuSID...);
+        visitor.Text("AESSupports", self.AESSupports...);
     }
 
     std::string P;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DHShareKeyRsp.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -21,8 +22,7 @@ std::string DHShareKeyRsp::GetNodeName() const {
 }
 
 bool DHShareKeyRsp::operator==(const DHShareKeyRsp& other) const {
-    return TimeOut == other.TimeOut && PublicKey == other.PublicKey && SecuSID == other.SecuSID &&
-           AESParam == other.AESParam;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

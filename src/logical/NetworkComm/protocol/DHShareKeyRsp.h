@@ -16,16 +16,17 @@ struct DHShareKeyRsp : public IPackContent {
     xmlNodePtr BuildXmlNode() const override;
     std::string GetNodeName() const override;
 
+    // Every field equal.
     bool operator==(const DHShareKeyRsp& other) const;
 
     int32_t TimeOut = 0;
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("PublicKey", self.PublicKey);
-        visitor.Int("TimeOut", self.TimeOut);
-        visitor.Text("SecuSID", self.SecuSID);
-        visitor.Text("AESParam", self.AESParam);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("PublicKey", self.PublicKey...);
+        visitor.Int("TimeOut", self.TimeOut...);
+        visitor.Text("SecuSID", self.SecuSID...);
+        visitor.Text("AESParam", self.AESParam...);
     }
 
     std::string PublicKey;

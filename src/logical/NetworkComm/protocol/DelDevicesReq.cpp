@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DelDevicesReq.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -16,6 +17,10 @@ xmlNodePtr DelDevicesReq::Device::BuildXmlNode() const {
     return ParseXmlHelper::WriteFields(*this, "Device");
 }
 
+bool DelDevicesReq::Device::operator==(const Device& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
+}
+
 DelDevicesReq::DelDevicesReq(xmlNodePtr pNode) {
     DelDevicesReq::ParseXmlNode(pNode);
 }
@@ -30,6 +35,10 @@ xmlNodePtr DelDevicesReq::BuildXmlNode() const {
 
 std::string DelDevicesReq::GetNodeName() const {
     return "DelDevicesReq";
+}
+
+bool DelDevicesReq::operator==(const DelDevicesReq& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -18,13 +18,14 @@ struct DelDevicesReq : public IPackContent {
         void ParseXmlNode(xmlNodePtr pNode);
         xmlNodePtr BuildXmlNode() const;
 
-        bool operator==(const Device& other) const { return Name == other.Name && Guid == other.Guid; }
+        // Every field equal.
+        bool operator==(const Device& other) const;
 
-        // The wire elements in their order, for both the reader and the writer.
-        template <class Self, class Visitor>
-        static void VisitFields(Self& self, Visitor& visitor) {
-            visitor.Text("Name", self.Name);
-            visitor.Text("Guid", self.Guid);
+        // The wire elements in their order, for the reader, the writer and the comparison.
+        template <class Visitor, class... Self>
+        static void VisitFields(Visitor& visitor, Self&... self) {
+            visitor.Text("Name", self.Name...);
+            visitor.Text("Guid", self.Guid...);
         }
 
         std::string Name;
@@ -39,12 +40,12 @@ struct DelDevicesReq : public IPackContent {
     std::string GetNodeName() const override;
 
     // The same entry objects, position by position.
-    bool operator==(const DelDevicesReq& other) const { return DeviceList == other.DeviceList; }
+    bool operator==(const DelDevicesReq& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("Device", self.DeviceList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("Device", self.DeviceList...);
     }
 
     std::vector<std::shared_ptr<Device>> DeviceList;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DevUpdateReq.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,8 +18,7 @@ xmlNodePtr DevUpdateReq::BuildXmlNode() const {
 }
 
 bool DevUpdateReq::operator==(const DevUpdateReq& other) const {
-    return Name == other.Name && Guid == other.Guid && ID == other.ID && UpdatePackageName == other.UpdatePackageName &&
-           UpdatePackagPath == other.UpdatePackagPath && StateFeedBack == other.StateFeedBack;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

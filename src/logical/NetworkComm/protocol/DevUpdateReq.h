@@ -13,17 +13,18 @@ struct DevUpdateReq {
     void ParseXmlNode(xmlNodePtr pNode);
     xmlNodePtr BuildXmlNode() const;
 
+    // Every field equal.
     bool operator==(const DevUpdateReq& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Name", self.Name);
-        visitor.Text("Guid", self.Guid);
-        visitor.Int("ID", self.ID);
-        visitor.Text("UpdatePackageName", self.UpdatePackageName);
-        visitor.Text("UpdatePackagPath", self.UpdatePackagPath);
-        visitor.Int("StateFeedBack", self.StateFeedBack);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Name", self.Name...);
+        visitor.Text("Guid", self.Guid...);
+        visitor.Int("ID", self.ID...);
+        visitor.Text("UpdatePackageName", self.UpdatePackageName...);
+        visitor.Text("UpdatePackagPath", self.UpdatePackagPath...);
+        visitor.Int("StateFeedBack", self.StateFeedBack...);
     }
 
     std::string Name;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DevUpdateState.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,8 +18,7 @@ xmlNodePtr DevUpdateState::BuildXmlNode() const {
 }
 
 bool DevUpdateState::operator==(const DevUpdateState& other) const {
-    return Name == other.Name && Guid == other.Guid && ID == other.ID && UpdatePackageName == other.UpdatePackageName &&
-           Progress == other.Progress && State == other.State && Error == other.Error;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

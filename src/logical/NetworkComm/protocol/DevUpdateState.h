@@ -13,18 +13,19 @@ struct DevUpdateState {
     void ParseXmlNode(xmlNodePtr pNode);
     xmlNodePtr BuildXmlNode() const;
 
+    // Every field equal.
     bool operator==(const DevUpdateState& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Name", self.Name);
-        visitor.Text("Guid", self.Guid);
-        visitor.Int("ID", self.ID);
-        visitor.Text("UpdatePackageName", self.UpdatePackageName);
-        visitor.Int("Progress", self.Progress);
-        visitor.Int("State", self.State);
-        visitor.Int("Error", self.Error);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Name", self.Name...);
+        visitor.Text("Guid", self.Guid...);
+        visitor.Int("ID", self.ID...);
+        visitor.Text("UpdatePackageName", self.UpdatePackageName...);
+        visitor.Int("Progress", self.Progress...);
+        visitor.Int("State", self.State...);
+        visitor.Int("Error", self.Error...);
     }
 
     std::string Name;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DeviceUpdateInfo.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,9 +18,7 @@ xmlNodePtr DeviceUpdateInfo::BuildXmlNode() const {
 }
 
 bool DeviceUpdateInfo::operator==(const DeviceUpdateInfo& other) const {
-    return Name == other.Name && Guid == other.Guid && ID == other.ID && UpdatePackageName == other.UpdatePackageName &&
-           UpdateDescription == other.UpdateDescription && UpdatePackageVersion == other.UpdatePackageVersion &&
-           History == other.History;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -15,18 +15,19 @@ struct DeviceUpdateInfo {
     void ParseXmlNode(xmlNodePtr pNode);
     xmlNodePtr BuildXmlNode() const;
 
+    // Every field equal, those of the History included.
     bool operator==(const DeviceUpdateInfo& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Name", self.Name);
-        visitor.Text("Guid", self.Guid);
-        visitor.Int("ID", self.ID);
-        visitor.Text("UpdatePackageName", self.UpdatePackageName);
-        visitor.Text("UpdateDescription", self.UpdateDescription);
-        visitor.Text("UpdatePackageVersion", self.UpdatePackageVersion);
-        visitor.Nested("History", self.History);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Name", self.Name...);
+        visitor.Text("Guid", self.Guid...);
+        visitor.Int("ID", self.ID...);
+        visitor.Text("UpdatePackageName", self.UpdatePackageName...);
+        visitor.Text("UpdateDescription", self.UpdateDescription...);
+        visitor.Text("UpdatePackageVersion", self.UpdatePackageVersion...);
+        visitor.Nested("History", self.History...);
     }
 
     std::string Name;

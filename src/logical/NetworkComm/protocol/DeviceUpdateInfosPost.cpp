@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/DeviceUpdateInfosPost.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -18,6 +19,10 @@ xmlNodePtr DeviceUpdateInfosPost::BuildXmlNode() const {
 
 std::string DeviceUpdateInfosPost::GetNodeName() const {
     return "DeviceUpdateInfosPost";
+}
+
+bool DeviceUpdateInfosPost::operator==(const DeviceUpdateInfosPost& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

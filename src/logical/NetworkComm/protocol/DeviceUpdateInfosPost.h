@@ -20,14 +20,12 @@ struct DeviceUpdateInfosPost : public IPackContent {
     std::string GetNodeName() const override;
 
     // The same entry objects, position by position.
-    bool operator==(const DeviceUpdateInfosPost& other) const {
-        return DeviceUpdateInfoList == other.DeviceUpdateInfoList;
-    }
+    bool operator==(const DeviceUpdateInfosPost& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("DeviceUpdateInfo", self.DeviceUpdateInfoList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("DeviceUpdateInfo", self.DeviceUpdateInfoList...);
     }
 
     std::vector<std::shared_ptr<DeviceUpdateInfo>> DeviceUpdateInfoList;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/History.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,8 +18,7 @@ xmlNodePtr History::BuildXmlNode() const {
 }
 
 bool History::operator==(const History& other) const {
-    return Language == other.Language && ConfigVersion == other.ConfigVersion && DevTypeName == other.DevTypeName &&
-           FirmwareVersion == other.FirmwareVersion && BuildNumber == other.BuildNumber;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -13,17 +13,18 @@ struct History {
     void ParseXmlNode(xmlNodePtr pNode);
     xmlNodePtr BuildXmlNode() const;
 
+    // Every field equal.
     bool operator==(const History& other) const;
     bool operator!=(const History& other) const { return !(*this == other); }
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Int("Language", self.Language);
-        visitor.Text("ConfigVersion", self.ConfigVersion);
-        visitor.Text("DevTypeName", self.DevTypeName);
-        visitor.Text("FirmwareVersion", self.FirmwareVersion);
-        visitor.Text("BuildNumber", self.BuildNumber);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Int("Language", self.Language...);
+        visitor.Text("ConfigVersion", self.ConfigVersion...);
+        visitor.Text("DevTypeName", self.DevTypeName...);
+        visitor.Text("FirmwareVersion", self.FirmwareVersion...);
+        visitor.Text("BuildNumber", self.BuildNumber...);
     }
 
     int32_t Language = 0;

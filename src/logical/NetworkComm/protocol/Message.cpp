@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/Message.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -17,8 +18,7 @@ xmlNodePtr Message::BuildXmlNode() const {
 }
 
 bool Message::operator==(const Message& other) const {
-    return Sequence == other.Sequence && Type == other.Type && Token == other.Token && Command == other.Command &&
-           DataRandomKey == other.DataRandomKey && SecuID == other.SecuID && Pack == other.Pack;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -17,16 +17,16 @@ struct Message {
     // The six texts equal and both packs holding the same record object.
     bool operator==(const Message& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Sequence", self.Sequence);
-        visitor.Text("Type", self.Type);
-        visitor.Text("Token", self.Token);
-        visitor.Text("Command", self.Command);
-        visitor.Text("DataRandomKey", self.DataRandomKey);
-        visitor.Text("SecuID", self.SecuID);
-        visitor.Nested("Pack", self.Pack);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Sequence", self.Sequence...);
+        visitor.Text("Type", self.Type...);
+        visitor.Text("Token", self.Token...);
+        visitor.Text("Command", self.Command...);
+        visitor.Text("DataRandomKey", self.DataRandomKey...);
+        visitor.Text("SecuID", self.SecuID...);
+        visitor.Nested("Pack", self.Pack...);
     }
 
     std::string Sequence;

@@ -11,11 +11,11 @@ struct MessageMeta {
 
     void ParseXmlNode(xmlNodePtr pNode);
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Type", self.Type);
-        visitor.Text("Command", self.Command);
+    // The wire elements in their order, for the reader.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Type", self.Type...);
+        visitor.Text("Command", self.Command...);
     }
 
     std::string Type;

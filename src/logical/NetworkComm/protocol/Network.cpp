@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/Network.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -14,6 +15,10 @@ void Network::ParseXmlNode(xmlNodePtr pNode) {
 
 xmlNodePtr Network::BuildXmlNode() const {
     return ParseXmlHelper::WriteFields(*this, "Network");
+}
+
+bool Network::operator==(const Network& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

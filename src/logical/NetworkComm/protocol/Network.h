@@ -13,14 +13,15 @@ struct Network {
     void ParseXmlNode(xmlNodePtr pNode);
     xmlNodePtr BuildXmlNode() const;
 
-    bool operator==(const Network& other) const { return Port == other.Port && Ip == other.Ip; }
+    // Every field equal.
+    bool operator==(const Network& other) const;
 
     int32_t Port = 0;
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Text("Ip", self.Ip);
-        visitor.Int("Port", self.Port);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Text("Ip", self.Ip...);
+        visitor.Int("Port", self.Port...);
     }
 
     std::string Ip;

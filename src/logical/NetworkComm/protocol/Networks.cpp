@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/Networks.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -14,6 +15,10 @@ void Networks::ParseXmlNode(xmlNodePtr pNode) {
 
 xmlNodePtr Networks::BuildXmlNode() const {
     return ParseXmlHelper::WriteFields(*this, "Networks");
+}
+
+bool Networks::operator==(const Networks& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -17,13 +17,13 @@ struct Networks {
     xmlNodePtr BuildXmlNode() const;
 
     // The same entry objects, position by position.
-    bool operator==(const Networks& other) const { return NetworkList == other.NetworkList; }
+    bool operator==(const Networks& other) const;
     bool operator!=(const Networks& other) const { return !(*this == other); }
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("Network", self.NetworkList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("Network", self.NetworkList...);
     }
 
     std::vector<std::shared_ptr<Network>> NetworkList;

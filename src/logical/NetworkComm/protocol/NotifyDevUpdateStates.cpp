@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/NotifyDevUpdateStates.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -18,6 +19,10 @@ xmlNodePtr NotifyDevUpdateStates::BuildXmlNode() const {
 
 std::string NotifyDevUpdateStates::GetNodeName() const {
     return "NotifyDevUpdateStates";
+}
+
+bool NotifyDevUpdateStates::operator==(const NotifyDevUpdateStates& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

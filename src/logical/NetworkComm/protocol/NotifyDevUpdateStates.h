@@ -20,14 +20,12 @@ struct NotifyDevUpdateStates : public IPackContent {
     std::string GetNodeName() const override;
 
     // The same entry objects, position by position.
-    bool operator==(const NotifyDevUpdateStates& other) const {
-        return DevUpdateStateList == other.DevUpdateStateList;
-    }
+    bool operator==(const NotifyDevUpdateStates& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("DevUpdateState", self.DevUpdateStateList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("DevUpdateState", self.DevUpdateStateList...);
     }
 
     std::vector<std::shared_ptr<DevUpdateState>> DevUpdateStateList;

@@ -154,18 +154,19 @@ private:
     xmlNodePtr m_pNode;
 };
 
-// The reader and writer of a record whose static VisitFields(self, visitor) names its wire
-// elements in order.
+// The reader and writer of a record whose static VisitFields(visitor, self...) names its wire
+// elements in order, each as visitor.Kind("Element", self.Field...): with one record for the
+// reader and the writer, with two side by side for the comparison (FieldComparer.h).
 template <class Record>
 void ReadFields(Record& record, xmlNodePtr pElement) {
     CFieldReader reader(pElement);
-    Record::VisitFields(record, reader);
+    Record::VisitFields(reader, record);
 }
 
 template <class Record>
 xmlNodePtr WriteFields(const Record& record, const char* pszElement) {
     CFieldWriter writer(pszElement);
-    Record::VisitFields(record, writer);
+    Record::VisitFields(writer, record);
     return writer.GetNode();
 }
 

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/ResponseStatus.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -21,7 +22,7 @@ std::string ResponseStatus::GetNodeName() const {
 }
 
 bool ResponseStatus::operator==(const ResponseStatus& other) const {
-    return ErrorModule == other.ErrorModule && ErrorCode == other.ErrorCode;
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -18,13 +18,14 @@ struct ResponseStatus : public IPackContent {
     xmlNodePtr BuildXmlNode() const override;
     std::string GetNodeName() const override;
 
+    // Every field equal.
     bool operator==(const ResponseStatus& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.Int("ErrorModule", self.ErrorModule);
-        visitor.Int("ErrorCode", self.ErrorCode);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.Int("ErrorModule", self.ErrorModule...);
+        visitor.Int("ErrorCode", self.ErrorCode...);
     }
 
     int32_t ErrorModule = 0;

@@ -1,5 +1,6 @@
 #include "logical/NetworkComm/protocol/SetDevUpdateReqs.h"
 
+#include "logical/NetworkComm/protocol/FieldComparer.h"
 #include "logical/NetworkComm/protocol/ParseXMLUtil.h"
 
 namespace Tamber {
@@ -18,6 +19,10 @@ xmlNodePtr SetDevUpdateReqs::BuildXmlNode() const {
 
 std::string SetDevUpdateReqs::GetNodeName() const {
     return "SetDevUpdateReqs";
+}
+
+bool SetDevUpdateReqs::operator==(const SetDevUpdateReqs& other) const {
+    return ParseXmlHelper::FieldsEqual(*this, other);
 }
 
 }  // namespace Tamber

@@ -20,12 +20,12 @@ struct SetDevUpdateReqs : public IPackContent {
     std::string GetNodeName() const override;
 
     // The same entry objects, position by position.
-    bool operator==(const SetDevUpdateReqs& other) const { return DevUpdateReqList == other.DevUpdateReqList; }
+    bool operator==(const SetDevUpdateReqs& other) const;
 
-    // The wire elements in their order, for both the reader and the writer.
-    template <class Self, class Visitor>
-    static void VisitFields(Self& self, Visitor& visitor) {
-        visitor.List("DevUpdateReq", self.DevUpdateReqList);
+    // The wire elements in their order, for the reader, the writer and the comparison.
+    template <class Visitor, class... Self>
+    static void VisitFields(Visitor& visitor, Self&... self) {
+        visitor.List("DevUpdateReq", self.DevUpdateReqList...);
     }
 
     std::vector<std::shared_ptr<DevUpdateReq>> DevUpdateReqList;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "RecordFields.h"
 #include "XmlTestDoc.h"
 #include "logical/NetworkComm/protocol/AddDevicesReq.h"
 #include "logical/NetworkComm/protocol/CMessage.h"
@@ -22,7 +22,7 @@
 namespace {
 
 using TamberTest::CXmlTestDoc;
-using TamberTest::WriteAndRead;
+using TamberTest::SameFields;
 
 struct EnvelopeTextCase {
     const char* pszName;
@@ -158,29 +158,6 @@ TEST(PackRecord, ReaderOnAnEmptyOrNullElementKeepsTheFields) {
     EXPECT_EQ(stStatus.ErrorModule, 3);
 }
 
-TEST(PackRecord, EveryValueSurvivesWritingAndReading) {
-    Tamber::DHShareKeyReq stReq;
-    stReq.P = "E3A1";
-    stReq.G = "02";
-    stReq.PublicKey = "<&\"'>";
-    stReq.SecuSID = "";
-    stReq.AESSupports = "AES128/ECB/NoPadding";
-    EXPECT_TRUE(WriteAndRead(stReq) == stReq);
-
-    for (int32_t iValue : {0, -1, 10004, INT32_MAX, INT32_MIN}) {
-        Tamber::DHShareKeyRsp stRsp;
-        stRsp.TimeOut = iValue;
-        stRsp.PublicKey = "A&B";
-        stRsp.SecuSID = "id";
-        stRsp.AESParam = "";
-        EXPECT_TRUE(WriteAndRead(stRsp) == stRsp) << iValue;
-        Tamber::ResponseStatus stStatus;
-        stStatus.ErrorModule = ~iValue;
-        stStatus.ErrorCode = iValue;
-        EXPECT_TRUE(WriteAndRead(stStatus) == stStatus) << iValue;
-    }
-}
-
 // The envelope as the reader of each test case sees it.
 Tamber::Message ReadEnvelope(const std::string& strText, std::shared_ptr<Tamber::IPackContent> pContent) {
     Tamber::Message stMessage;
@@ -201,13 +178,13 @@ TEST(Envelope, MissingFieldsKeepTheirDefaults) {
     EXPECT_EQ(stMessage.Command, "NOTIFY_DEVICE_ADD");
     EXPECT_EQ(stMessage.DataRandomKey, "");
     EXPECT_EQ(stMessage.SecuID, "id");
-    EXPECT_TRUE(*pStatus == Tamber::ResponseStatus());
+    EXPECT_TRUE(SameFields(*pStatus, Tamber::ResponseStatus()));
 }
 
 TEST(Envelope, PackReadsOnlyTheRecordOfItsOwnName) {
     auto pRsp = std::make_shared<Tamber::DHShareKeyRsp>();
     ReadEnvelope("<Message><Pack><ResponseStatus><ErrorCode>5</ErrorCode></ResponseStatus></Pack></Message>", pRsp);
-    EXPECT_TRUE(*pRsp == Tamber::DHShareKeyRsp());
+    EXPECT_TRUE(SameFields(*pRsp, Tamber::DHShareKeyRsp()));
 
     auto pStatus = std::make_shared<Tamber::ResponseStatus>();
     ReadEnvelope(

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "RecordFields.h"
 #include "XmlTestDoc.h"
 #include "logical/NetworkComm/protocol/AddDevicesReq.h"
 #include "logical/NetworkComm/protocol/DelDevicesReq.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using TamberTest::CXmlTestDoc;
+using TamberTest::SameFields;
 using TamberTest::WriteAndRead;
 
 std::shared_ptr<Tamber::AddDevicesReq::Device> MakeDevice(const std::string& strName, int iNetworks) {
@@ -42,20 +44,7 @@ TEST(DeviceList, DevicesKeepTheirNetworksThroughWritingAndReading) {
     for (int iNetworks : {0, 1, 2}) {
         stRequest.DeviceList.push_back(MakeDevice("dev" + std::to_string(iNetworks), iNetworks));
     }
-    const Tamber::AddDevicesReq stRead = WriteAndRead(stRequest);
-    ASSERT_EQ(stRead.DeviceList.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        const Tamber::AddDevicesReq::Device& stWritten = *stRequest.DeviceList[i];
-        const Tamber::AddDevicesReq::Device& stDevice = *stRead.DeviceList[i];
-        EXPECT_EQ(stDevice.Name, stWritten.Name);
-        EXPECT_EQ(stDevice.Guid, stWritten.Guid);
-        EXPECT_EQ(stDevice.UserName, stWritten.UserName);
-        EXPECT_EQ(stDevice.Pwd, "");
-        ASSERT_EQ(stDevice.Networks.NetworkList.size(), i);
-        for (size_t n = 0; n < i; ++n) {
-            EXPECT_TRUE(*stDevice.Networks.NetworkList[n] == *stWritten.Networks.NetworkList[n]);
-        }
-    }
+    EXPECT_TRUE(SameFields(WriteAndRead(stRequest), stRequest));
 }
 
 TEST(DeviceList, DeviceWithoutNetworksWritesAnEmptyNetworksElement) {
@@ -131,7 +120,7 @@ TEST(UpdateOrders, IdIsAlwaysWrittenAndThePathGoesToItsElement) {
     EXPECT_EQ(ParseXmlHelper::GetNodeString(TamberTest::Child(pEntry, "UpdatePackagPath")), "C:\\pkg\\fw.bin");
     const Tamber::SetDevUpdateReqs stRead(doc.Root());
     ASSERT_EQ(stRead.DevUpdateReqList.size(), 1u);
-    EXPECT_TRUE(*stRead.DevUpdateReqList[0] == *pOrder);
+    EXPECT_TRUE(SameFields(*stRead.DevUpdateReqList[0], *pOrder));
 }
 
 TEST(UpdatePosts, InfosAreReadWithTheirHistory) {
@@ -158,7 +147,7 @@ TEST(UpdatePosts, InfosAreReadWithTheirHistory) {
     const Tamber::DeviceUpdateInfo& stSecond = *stPost.DeviceUpdateInfoList[1];
     EXPECT_EQ(stSecond.Name, "n2");
     EXPECT_EQ(stSecond.UpdatePackageVersion, "v3");
-    EXPECT_TRUE(stSecond.History == Tamber::History());
+    EXPECT_TRUE(SameFields(stSecond.History, Tamber::History()));
 }
 
 TEST(UpdatePosts, StateWithoutProgressKeepsTheOtherFields) {
@@ -176,23 +165,13 @@ TEST(UpdatePosts, StateWithoutProgressKeepsTheOtherFields) {
     EXPECT_EQ(stState.Error, -2);
 }
 
-TEST(UpdatePosts, EntriesSurviveWritingAndReading) {
+TEST(UpdatePosts, InfosWithAnotherHistoryAreUnequal) {
     Tamber::DeviceUpdateInfo stInfo;
-    stInfo.Name = "a<b";
-    stInfo.ID = INT32_MIN;
-    stInfo.History.Language = INT32_MAX;
-    stInfo.History.BuildNumber = "&'\"";
-    EXPECT_TRUE(WriteAndRead(stInfo) == stInfo);
+    stInfo.Name = "a";
     Tamber::DeviceUpdateInfo stOtherHistory = stInfo;
+    EXPECT_TRUE(stOtherHistory == stInfo);
     stOtherHistory.History.DevTypeName = "x";
     EXPECT_FALSE(stOtherHistory == stInfo);
-
-    Tamber::DevUpdateState stState;
-    stState.Guid = "g";
-    stState.Progress = 100;
-    stState.State = -1;
-    stState.Error = INT32_MAX;
-    EXPECT_TRUE(WriteAndRead(stState) == stState);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/LogCapture.h"
+#include "RecordFields.h"
 #include "XmlTestDoc.h"
 #include "corvel/CodePage.h"
 #include "corvel/IdentifyUtil.h"
@@ -219,7 +220,7 @@ TEST(ProtocolHelper, KeyRequestCopiesTheCallersRecord) {
     EXPECT_FALSE(pMessage->GetMessage().Sequence.empty());
     auto pRecord = std::dynamic_pointer_cast<Tamber::DHShareKeyReq>(pMessage->GetMessage().Pack.Content);
     ASSERT_TRUE(pRecord);
-    EXPECT_TRUE(*pRecord == stRequest);
+    EXPECT_TRUE(TamberTest::SameFields(*pRecord, stRequest));
 }
 
 // Every built request reads back with its codes and fields.
@@ -234,16 +235,7 @@ TEST(ProtocolHelper, BuiltRequestsReadBack) {
         ASSERT_TRUE(pRead) << pBuilt->GetMessage().Command;
         EXPECT_EQ(pRead->GetMeta().iType, pBuilt->GetMeta().iType);
         EXPECT_EQ(pRead->GetMeta().iCommand, pBuilt->GetMeta().iCommand);
-        const Tamber::Message& stRead = pRead->GetMessage();
-        const Tamber::Message& stBuilt = pBuilt->GetMessage();
-        EXPECT_EQ(stRead.Sequence, stBuilt.Sequence);
-        EXPECT_EQ(stRead.Token, stBuilt.Token);
-        EXPECT_EQ(stRead.DataRandomKey, stBuilt.DataRandomKey);
-        EXPECT_EQ(stRead.SecuID, stBuilt.SecuID);
-        ASSERT_TRUE(stRead.Pack.Content);
-        const Tamber::IPackContent& stReadRecord = *stRead.Pack.Content;
-        const Tamber::IPackContent& stBuiltRecord = *stBuilt.Pack.Content;
-        EXPECT_EQ(typeid(stReadRecord), typeid(stBuiltRecord));
+        EXPECT_TRUE(TamberTest::SameFields(pRead->GetMessage(), pBuilt->GetMessage()));
         // Written again, the read message gives the same document.
         const std::string strWritten = pBuilt->ToXml();
         EXPECT_EQ(pRead->ToXml(), strWritten);
