@@ -357,6 +357,44 @@ TEST_F(UpgradeServerDevicesTest, AfterAReconnectionNoLoginGoesUnderTheEarlierAgr
     EXPECT_TRUE(m_peer.DecryptDataKey(pMessage->GetMessage().DataRandomKey).empty());
 }
 
+// The server was disconnected and connected again (a modify, a refresh, the host's switch), and
+// the new handle's connection came up before the notification loop saw the old handle's close:
+// the server still reads as agreed on the old handle's connection when the list runs. The list
+// waits for the new connection's own agreement and goes out on the new handle only.
+TEST_F(UpgradeServerDevicesTest, AfterANewHandleNoLoginGoesUnderTheOldHandlesAgreement) {
+    const int32_t iOld = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    CKeyWaitPolls polls(Tamber::CUpgradeServer::kKeyWaitPollMs, Tamber::CUpgradeServer::kKeyWaitPollMs);
+    int32_t iNew = -1;
+    {
+        CLoopBlocker notifyBlocker;
+        ASSERT_TRUE(m_pServer->Disconnect());
+        ASSERT_TRUE(m_pServer->Connect());
+        iNew = m_transport.LastHandle();
+        ASSERT_NE(iNew, iOld);
+        m_transport.Establish(iNew);
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        // Waiting, or sent at once under what the server still reads as agreed.
+        ASSERT_TRUE(WaitUntil([&] { return !polls.Asked().empty() || !m_transport.Frames(iNew).empty(); }));
+        ASSERT_TRUE(m_transport.Frames(iNew).empty()) << "the list went out under the old handle's agreement";
+    }
+    ASSERT_TRUE(m_transport.WaitForFrames(iNew, 1));
+    EXPECT_EQ(CFakeServerPeer::CommandOf(m_transport.Frames(iNew)[0]), "EXCHANGE_PUBLICKEY");
+    CFakeServerPeer second;
+    m_transport.Text(iNew, second.AnswerKeyRequest(m_transport.Frames(iNew)[0], "SECOND-SECU-SID"));
+    ASSERT_TRUE(m_transport.WaitForFrames(iNew, 2));
+    ASSERT_TRUE(DrainWorkThread());
+
+    EXPECT_EQ(m_transport.Frames(iOld).size(), 1u);
+    const std::vector<std::string> vecFrames = m_transport.Frames(iNew);
+    ASSERT_EQ(vecFrames.size(), 2u);
+    const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[1]);
+    ASSERT_TRUE(pMessage);
+    EXPECT_EQ(pMessage->GetMessage().Command, "NOTIFY_DEVICE_ADD");
+    EXPECT_EQ(pMessage->GetMessage().SecuID, "SECOND-SECU-SID");
+    EXPECT_EQ(second.DecryptDataKey(pMessage->GetMessage().DataRandomKey).size(), 16u);
+    EXPECT_TRUE(m_peer.DecryptDataKey(pMessage->GetMessage().DataRandomKey).empty());
+}
+
 // The link goes and comes back while the list is being built, after its wait found the key
 // agreed: the list goes out on the connection of that agreement or not at all. The error line
 // of a user name too long to encrypt holds the work thread there while the transport

@@ -96,10 +96,15 @@ TEST(SkeinwaySendDeadline, AServerThatStopsReadingLosesTheConnectionAtTheDeadlin
     const auto events = recorder.GetEvents();
     EXPECT_EQ(CEventRecorder::Count(events, NO_TYPE, stalledHandle.Get()), 1u);
     EXPECT_EQ(CEventRecorder::Count(events, NO_TYPE, otherHandle.Get()), 0u);
+    uint32_t uStalledConnection = 0;
+    for (const RecordedEvent& e : events) {
+        if (e.iType == ESTABLISH_MSG && e.iHandle == stalledHandle.Get()) uStalledConnection = e.uiConnectionId;
+    }
+    ASSERT_NE(uStalledConnection, 0u);
     for (const RecordedEvent& e : events) {
         if (e.iType != NO_TYPE) continue;
         EXPECT_EQ(e.iError, NET_ERR_TIMEOUT);
-        EXPECT_EQ(e.uiConnectionId, 1u);
+        EXPECT_EQ(e.uiConnectionId, uStalledConnection);
         EXPECT_EQ(e.strFailedStep, "write");
         EXPECT_FALSE(e.strReason.empty());
     }
