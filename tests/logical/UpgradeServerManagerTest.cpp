@@ -440,6 +440,70 @@ TEST_F(UpgradeServerManagerTest, StartWaitsOutABriefLockAndFailsOnALongOne) {
     }
 }
 
+// A start whose read of the table or of the flag fails (logged) cannot tell an empty table from
+// one it could not read: it adds no local server, even when the file is free again by the time
+// the add would run, so the local server is never stored twice nor brought back after the user
+// removed it.
+TEST_F(UpgradeServerManagerTest, AStartWhoseReadFailsAddsNoLocalServer) {
+    struct Case {
+        const char* pszName;
+        bool bLocalStored;  // the table holds the local server
+        bool bFlagAside;    // the flag's table cannot be read (the flag says removed)
+    };
+    const std::vector<Case> vecCases = {
+        {"the table is locked past the busy timeout and free right after", true, false},
+        {"the flag cannot be read", false, true},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pManager->Uninit();
+        ClearPluginDatabase();
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_managerEvents.Clear();
+        if (testCase.bLocalStored) {
+            StoreRow({"LOCAL-GUID", "127.0.0.1", "127.0.0.1", 8090, 1});
+        }
+        Peltrix::CSQLite3Conn other;
+        other.Open(PluginDatabasePath(), false, "");
+        if (testCase.bFlagAside) {
+            Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+            ASSERT_TRUE(other.Execute("ALTER TABLE Config RENAME TO ConfigAside"));
+        }
+        std::vector<std::string> vecFatal;
+        {
+            CPluginDatabaseLock lock(CPluginDatabaseLock::kExclusive);
+            if (testCase.bFlagAside) {
+                lock.Release();
+            }
+            // Another process lets go of the file the moment the start's read has failed.
+            Corvel::details::CLog& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
+            log.SetCapture([&](const Corvel::details::CLog::Line& line) {
+                if (line.eLevel == Level::kFatal && line.strModule == "zr") {
+                    vecFatal.push_back(line.strText);
+                    lock.Release();
+                }
+            });
+            Init();
+            log.ResetCapture();
+        }
+        if (testCase.bFlagAside) {
+            ASSERT_TRUE(other.Execute("ALTER TABLE ConfigAside RENAME TO Config"));
+        }
+        ASSERT_EQ(vecFatal.size(), 1u);
+        EXPECT_NE(vecFatal[0].find(testCase.bFlagAside ? "no such table: Config" : "database is locked"),
+                  std::string::npos)
+            << vecFatal[0];
+        EXPECT_TRUE(Servers().empty());
+        EXPECT_EQ(StoredRows().size(), testCase.bLocalStored ? 1u : 0u);
+        EXPECT_TRUE(ManagerEventTypes().empty());
+
+        // The next start reads the file as it is.
+        Restart();
+        ASSERT_EQ(Servers().size(), testCase.bLocalStored ? 1u : 0u);
+        EXPECT_EQ(StoredRows().size(), testCase.bLocalStored ? 1u : 0u);
+    }
+}
+
 // A write outside any transaction is stored at once; another connection sees it only if the
 // operation before it left no transaction open around it.
 TEST_F(UpgradeServerManagerTest, EveryAddAndDeleteEndsItsTransaction) {
