@@ -23,6 +23,34 @@ using Observer = orvanedesk::IAbstractUpgradeServerObserver;
 using Level = Corvel::details::CLog::Level;
 using Corvel::Error::ErrorCode;
 
+Tamber::DeviceUpdateInfo MakeUpdateInfo(int i) {
+    Tamber::DeviceUpdateInfo stInfo;
+    stInfo.Name = "cam " + std::to_string(i);
+    stInfo.Guid = "DEV-" + std::to_string(i);
+    stInfo.ID = 77;
+    stInfo.UpdatePackageName = "pkg" + std::to_string(i);
+    stInfo.UpdateDescription = "fixes <&>";
+    stInfo.UpdatePackageVersion = "2.1." + std::to_string(i);
+    stInfo.History.Language = 3 + i;
+    stInfo.History.ConfigVersion = "cfg";
+    stInfo.History.DevTypeName = "dome";
+    stInfo.History.FirmwareVersion = "1.0";
+    stInfo.History.BuildNumber = "b42";
+    return stInfo;
+}
+
+Tamber::DevUpdateState MakeUpdateState(int i) {
+    Tamber::DevUpdateState stState;
+    stState.Name = "cam " + std::to_string(i);
+    stState.Guid = "DEV-" + std::to_string(i);
+    stState.ID = 5;
+    stState.UpdatePackageName = "pkg";
+    stState.Progress = 10 * i;
+    stState.State = 2;
+    stState.Error = -i;
+    return stState;
+}
+
 class UpgradeServerTest : public CServerTest {
 public:
     // Connects and has the server refuse the key exchange; the handle.
@@ -31,6 +59,15 @@ public:
         m_transport.Text(iHandle, CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 10004));
         EXPECT_TRUE(m_events.WaitForType(Observer::KeyExchangeRefused));
         return iHandle;
+    }
+
+    // Sends a post behind the texts sent so far and waits until its notification has reached
+    // events: the notifications of those texts, queued before it, have reached them by then.
+    bool PostBehind(int32_t iHandle, CServerEventRecorder& events) {
+        const std::vector<int32_t> vecTypes = events.Types();
+        const size_t nBefore = static_cast<size_t>(std::count(vecTypes.begin(), vecTypes.end(), Observer::DevUpdateStates));
+        m_transport.Text(iHandle, CFakeServerPeer::UpdateStatesPost({MakeUpdateState(1)}));
+        return events.WaitForType(Observer::DevUpdateStates, nBefore + 1);
     }
 };
 
@@ -198,10 +235,10 @@ TEST_F(UpgradeServerTest, KeyAnswersChangeTheExchangeAsTheyShould) {
         ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 1));
         TamberTest::CLogCapture logs;
         m_transport.Text(iHandle, testCase.makeAnswer(m_peer, m_transport.Frames(iHandle)[0]));
-        ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "));
-        ASSERT_TRUE(DrainNotifyLoop());
+        ASSERT_TRUE(PostBehind(iHandle, events));
         std::vector<int32_t> vecExpected = {Observer::Connected};
         vecExpected.insert(vecExpected.end(), testCase.vecTypes.begin(), testCase.vecTypes.end());
+        vecExpected.push_back(Observer::DevUpdateStates);
         EXPECT_EQ(events.Types(), vecExpected);
         EXPECT_EQ(pServer->IsKeyExchanged(), testCase.bKeyExchanged);
         if (testCase.pszErrorLog != nullptr) {
@@ -236,8 +273,7 @@ TEST_F(UpgradeServerTest, AfterARefusalOnlyAnAnswerWithASecretMakesTheExchangeGo
         TamberTest::CLogCapture logs;
         m_transport.Text(iHandle, testCase.bUsableKey ? m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[1])
                                                       : CFakeServerPeer::UnusableKeyAnswer());
-        ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "));
-        ASSERT_TRUE(DrainNotifyLoop());
+        ASSERT_TRUE(PostBehind(iHandle, m_events));
         EXPECT_EQ(m_pServer->IsKeyExchanged(), testCase.bKeyExchanged);
         const std::vector<int32_t> vecTypes = m_events.Types();
         EXPECT_EQ(std::count(vecTypes.begin(), vecTypes.end(), Observer::KeyExchanged), testCase.bUsableKey ? 1 : 0);
@@ -338,34 +374,6 @@ TEST_F(UpgradeServerTest, KeyAnswersNobodyAskedForAreIgnoredWithAWarning) {
         EXPECT_EQ(stMessage.SecuID, "SERVER-SECU-SID");
         EXPECT_EQ(m_peer.DecryptDataKey(stMessage.DataRandomKey).size(), 16u);
     }
-}
-
-Tamber::DeviceUpdateInfo MakeUpdateInfo(int i) {
-    Tamber::DeviceUpdateInfo stInfo;
-    stInfo.Name = "cam " + std::to_string(i);
-    stInfo.Guid = "DEV-" + std::to_string(i);
-    stInfo.ID = 77;
-    stInfo.UpdatePackageName = "pkg" + std::to_string(i);
-    stInfo.UpdateDescription = "fixes <&>";
-    stInfo.UpdatePackageVersion = "2.1." + std::to_string(i);
-    stInfo.History.Language = 3 + i;
-    stInfo.History.ConfigVersion = "cfg";
-    stInfo.History.DevTypeName = "dome";
-    stInfo.History.FirmwareVersion = "1.0";
-    stInfo.History.BuildNumber = "b42";
-    return stInfo;
-}
-
-Tamber::DevUpdateState MakeUpdateState(int i) {
-    Tamber::DevUpdateState stState;
-    stState.Name = "cam " + std::to_string(i);
-    stState.Guid = "DEV-" + std::to_string(i);
-    stState.ID = 5;
-    stState.UpdatePackageName = "pkg";
-    stState.Progress = 10 * i;
-    stState.State = 2;
-    stState.Error = -i;
-    return stState;
 }
 
 TEST_F(UpgradeServerTest, PostsReachTheObserversAsHostRecords) {
