@@ -121,6 +121,27 @@ TEST_F(SkeinwayPeerTest, CarriesFourMebibytesEachWay) {
     EXPECT_TRUE(vecTexts[2] == Pattern(kBytes)) << "received " << vecTexts[2].size() << " bytes";
 }
 
+// Far over the 16 MiB that the WebSocket library takes by default, under the 64 MiB limit.
+TEST_F(SkeinwayPeerTest, ReceivesAMessageOfTwentyFourMebibytes) {
+    const int32_t iHandle = Connect();
+    constexpr size_t kBytes = 24u * 1024u * 1024u;
+    ASSERT_EQ(SendText(iHandle, "BIG " + std::to_string(kBytes)), 1);
+    ASSERT_TRUE(m_recorder.WaitUntil(
+        [&](const CEventRecorder::Events& events) { return TextsOf(events, iHandle).size() >= 2; }));
+    const auto vecTexts = TextsOf(m_recorder.GetEvents(), iHandle);
+    EXPECT_TRUE(vecTexts[1] == Pattern(kBytes)) << "received " << vecTexts[1].size() << " bytes";
+    EXPECT_EQ(CEventRecorder::Count(m_recorder.GetEvents(), NO_TYPE), 0u);
+}
+
+// Binary messages are no part of the link: the text sent after one is the next event.
+TEST_F(SkeinwayPeerTest, BinaryMessagesAreDropped) {
+    const int32_t iHandle = Connect();
+    ASSERT_EQ(SendText(iHandle, "BINARY bytes"), 1);
+    ASSERT_TRUE(WaitForText(m_recorder, iHandle, "after bytes"));
+    EXPECT_EQ(TextsOf(m_recorder.GetEvents(), iHandle), (std::vector<std::string>{"hello /", "after bytes"}));
+    EXPECT_EQ(m_recorder.GetEvents().size(), 3u);  // ESTABLISH_MSG and the two texts
+}
+
 TEST_F(SkeinwayPeerTest, AnswersTheServersPings) {
     const int32_t iHandle = Connect();
     ASSERT_EQ(SendText(iHandle, "PING 5"), 1);
@@ -365,15 +386,6 @@ void RaceCallback(int32_t, const NET_WEBSOCKETCLIENT_MSG* pMsg, void* pUser) {
     }
     // Still running when Destroy returned on another thread.
     if (pClient->bDestroyed) ++pClient->iLateCallbacks;
-}
-
-bool WaitUntilTrue(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 TEST_F(SkeinwayPeerTest, DestroyRacingWithIncomingTrafficEndsTheCallbacks) {
