@@ -270,7 +270,11 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
         m_transport.FailSendsAfter(iHandle, testCase.nFailing - 1);
         TamberTest::CLogCapture logs;
         if (testCase.nDevices != 0) {
-            Post<Tamber::details::CAddDevicesTask>(MakeDevices(testCase.nDevices));
+            // The last request holds a login too long to encrypt, which logs when it is built:
+            // only when that request is the one tried.
+            std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(testCase.nDevices);
+            vecDevices.back().stLoginInfo.strUserName = std::string(1024, 'u');
+            Post<Tamber::details::CAddDevicesTask>(vecDevices);
         } else {
             std::vector<orvanedesk::DevUpdateParam> vecOrders(testCase.nOrders);
             for (size_t i = 0; i < vecOrders.size(); ++i) {
@@ -291,6 +295,7 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
         if (testCase.nDevices == 0) {
             continue;
         }
+        EXPECT_EQ(logs.Count(Level::kError, "Tamber", "Failt to encrtpt datakey."), testCase.nFailing == 3 ? 1u : 0u);
         // The failed request is the one after the last that went.
         const std::shared_ptr<Tamber::AddDevicesReq> pFailed = AddRequestOf(vecFailed[0]);
         ASSERT_TRUE(pFailed);
@@ -306,7 +311,9 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
             const std::shared_ptr<Tamber::AddDevicesReq> pRequest = AddRequestOf(strFrame);
             ASSERT_TRUE(pRequest);
             for (const auto& pDevice : pRequest->DeviceList) {
-                vecSecrets.push_back(pDevice->UserName);
+                if (!pDevice->UserName.empty()) {  // not the one too long to encrypt
+                    vecSecrets.push_back(pDevice->UserName);
+                }
                 vecSecrets.push_back(pDevice->Pwd);
             }
         }

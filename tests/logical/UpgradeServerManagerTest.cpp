@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -13,9 +14,11 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
+#include "logical/DestroyEntityTask.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "logical/UpgradeServerManager.h"
 #include "peltrix/SQLite3Conn.h"
+#include "support/FailNothrowNew.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -330,6 +333,78 @@ TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnTheNotificationLoopO
         ASSERT_TRUE(WaitUntil([&] { return pWeak.get() == nullptr; }));
     }
     EXPECT_EQ(m_transport.CreatedCount(), 0);
+}
+
+// A host observer of a server that asks the manager for servers while it is told something.
+class CManagerAskingObserver : public orvanedesk::IAbstractUpgradeServerObserver {
+public:
+    CManagerAskingObserver(CUpgradeServerManager& manager, Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak)
+        : m_manager(manager), m_pWeak(std::move(pWeak)) {}
+
+    // Holds the first notification until the server's destruction has begun, then asks the
+    // manager, giving up after a while so that a delete holding the manager's lock across that
+    // destruction (which waits for this call) ends rather than hangs.
+    void UpdateUpgradeServerState(const Param& stParam) override {
+        if (m_bCalled.exchange(true)) {
+            return;
+        }
+        m_bSawDestruction = WaitUntil([&] { return m_pWeak.get() == nullptr; });
+        const std::string strGUID = stParam.strGUID;
+        // Kept past this call: a future of std::async would wait for its task when destroyed.
+        m_asked = std::async(std::launch::async, [this, strGUID] { return !m_manager.GetUpgradeServer(strGUID); });
+        m_bAnswered = m_asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        m_bDone = true;
+    }
+
+    CUpgradeServerManager& m_manager;
+    const Corvel::CWeakPtr<Tamber::CUpgradeServer> m_pWeak;
+    std::atomic<bool> m_bCalled{false};
+    std::atomic<bool> m_bSawDestruction{false};
+    std::atomic<bool> m_bAnswered{false};
+    std::atomic<bool> m_bDone{false};
+    std::future<bool> m_asked;  // true: the manager no longer knew the server
+};
+
+// The destroy task of a deleted server cannot be made, so the server is not kept for the
+// notification loop: it reads as gone at once all the same, and when the delete lets go of the
+// last reference, the destruction (which waits for a notification of the server running on the
+// loop) runs after the manager's lock is released, so that the host may still ask the manager
+// from inside that notification.
+TEST_F(UpgradeServerManagerTest, ADeleteWhoseDestroyTaskCannotBeMadeEndsTheServerOutsideTheManagersLock) {
+    Init();
+    ServerRef pHeld = m_pManager->AddUpgradeServer("held", Address("10.0.0.1", 80), false);
+    ASSERT_TRUE(pHeld);
+    {
+        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        EXPECT_TRUE(m_pManager->DeleteUpgradeServer(pHeld->GetGUID()));
+        ASSERT_TRUE(failTask.Failed());
+    }
+    EXPECT_FALSE(pHeld->IsAlive());
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(pHeld->Connect());
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    pHeld = nullptr;
+
+    ServerRef pServer = m_pManager->AddUpgradeServer("deleted", Address("10.0.0.2", 80), false);
+    ASSERT_TRUE(pServer);
+    const std::string strGUID = pServer->GetGUID();
+    CManagerAskingObserver observer(*m_pManager, pServer->GetMethodFactory().GetWeakPtr());
+    pServer->AddObserver(&observer);
+    ASSERT_TRUE(pServer->Connect());
+    m_transport.Establish(m_transport.LastHandle());  // the notification the observer holds
+    ASSERT_TRUE(WaitUntil([&] { return observer.m_bCalled.load(); }));
+    ASSERT_TRUE(DrainWorkThread());  // the key request's task lets go of the server
+    pServer = nullptr;
+    {
+        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+        ASSERT_TRUE(failTask.Failed());
+    }
+    EXPECT_TRUE(observer.m_bDone.load());
+    EXPECT_TRUE(observer.m_bSawDestruction.load());
+    EXPECT_TRUE(observer.m_bAnswered.load()) << "the manager stayed locked while the server was destroyed";
+    ASSERT_TRUE(observer.m_asked.valid());
+    EXPECT_TRUE(observer.m_asked.get());
 }
 
 // An add whose row is not stored would be gone at the next start: it fails, and nothing of it

@@ -12,6 +12,8 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "support/FailNothrowNew.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -119,6 +121,32 @@ TEST_F(UpgradeServerTest, FailedClientCreationPassesTheTransportErrorOn) {
     EXPECT_EQ(m_events.Events()[0].stError, stExpected);
     EXPECT_EQ(m_pServer->GetConnectError(), stExpected);
     EXPECT_FALSE(m_pServer->IsClientOpen());
+}
+
+// The server's client could not be made: the server answers as one that never connects, and
+// its device lists are dropped, instead of reaching for a client it does not have.
+TEST_F(UpgradeServerTest, AServerWhoseClientCannotBeMadeConnectsNothingAndDropsItsLists) {
+    ServerRef pServer;
+    {
+        CFailNothrowNew failClient(sizeof(Tamber::CWebSocketClient));
+        pServer = MakeServer("GUID-NO-CLIENT");
+        ASSERT_TRUE(failClient.Failed());
+    }
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(pServer->Connect());
+    EXPECT_TRUE(pServer->Disconnect());
+    pServer->RefreshConnection();
+    pServer->SetEnable(false);
+    pServer->SetEnable(true);
+    EXPECT_FALSE(pServer->IsClientOpen());
+    EXPECT_FALSE(pServer->IsConnected());
+    EXPECT_EQ(m_transport.CreatedCount(), 0);
+
+    TamberTest::CLogCapture logs;
+    ASSERT_TRUE(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().PostTask(
+        new Tamber::details::CAddDevicesTask(pServer, MakeDevices(2))));
+    ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "GUID-NO-CLIENT"));
+    EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", "2 devices dropped"));
 }
 
 TEST_F(UpgradeServerTest, ClientEventsBecomeNotificationsInOrder) {
