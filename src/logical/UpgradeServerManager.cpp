@@ -54,7 +54,8 @@ void CUpgradeServerManager::Init() {
     std::vector<UpgradeServerDBInfo> vecRows;
     // Rows that cannot be servers are not loaded but still count: the local server is added
     // only to a table that holds no row at all.
-    const size_t nStoredRows = CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows);
+    size_t nStoredRows = 0;
+    const bool bServersRead = CUpgradeServerDBConn::QueryAllUpgradeServers(vecRows, nStoredRows);
     const uint16_t usLocalPort = PluginContext().GetLocalUpgradeServerPort();
     for (UpgradeServerDBInfo& stRow : vecRows) {
         if (stRow.AutoAdded && stRow.LoginPort != usLocalPort) {
@@ -63,11 +64,13 @@ void CUpgradeServerManager::Init() {
         }
     }
     bool bLocalServerRemoved = false;
-    CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bLocalServerRemoved);
+    const bool bFlagRead = CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bLocalServerRemoved);
     const bool bEnabled = PluginContext().IsUpgradeServerEnabled();
 
     if (nStoredRows == 0) {
-        if (!bLocalServerRemoved) {
+        // A read that failed (logged) says nothing of what is stored: the local server may be
+        // in the table already, or removed by the user, so it is not added on a guess.
+        if (bServersRead && bFlagRead && !bLocalServerRemoved) {
             orvanedesk::ServerInfo stLocal;
             stLocal.strAddress = kLocalServerAddress;
             stLocal.usPort = usLocalPort;

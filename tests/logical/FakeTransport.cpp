@@ -21,6 +21,7 @@ void CFakeTransport::Reset() {
     m_vecAllFrames.clear();
     m_iLastHandle = -1;
     m_iFailNextCreate = 0;
+    m_uLastConnection = 0;
 }
 
 void CFakeTransport::FailNextCreate(int32_t iErrorCode) {
@@ -113,7 +114,7 @@ uint32_t CFakeTransport::Establish(int32_t iHandle) {
         auto it = m_mapHandles.find(iHandle);
         if (it != m_mapHandles.end()) {
             it->second.bConnected = true;
-            uConnectionId = ++it->second.uLastConnection;
+            uConnectionId = ++m_uLastConnection;
             it->second.uOpenConnection = uConnectionId;
         }
     }

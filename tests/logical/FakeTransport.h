@@ -10,9 +10,10 @@
 //   transport.Establish(iHandle);                       // the client's callback runs here
 //   ASSERT_TRUE(transport.WaitForFrames(iHandle, 1));   // the key request
 //
-// Connections are numbered as the library numbers them: each Establish opens the handle's
-// next one (1, 2, ...), Text carries the open one, Lose and Close carry it and end it. A send
-// bound to a connection that is not the open one is refused (NET_ERR_NOT_CONNECTED).
+// Connections are numbered as the library numbers them, from one counter for every handle (1,
+// 2, ... from each Reset): each Establish opens the next one on its handle, Text carries the
+// open one, Lose and Close carry it and end it. A send bound to a connection that is not the
+// handle's open one is refused (NET_ERR_NOT_CONNECTED).
 
 #include <condition_variable>
 #include <cstddef>
@@ -31,7 +32,8 @@ class CFakeTransport {
 public:
     static CFakeTransport& Instance();
 
-    // Forgets every handle and script (handles already given out stay unknown).
+    // Forgets every handle and script (handles already given out stay unknown) and numbers
+    // connections from 1 again.
     void Reset();
 
     // The next Create fails with this library error code.
@@ -91,7 +93,6 @@ private:
         int iStarts = 0;
         bool bConnected = false;
         bool bDestroyed = false;
-        uint32_t uLastConnection = 0;
         uint32_t uOpenConnection = 0;  // 0 while none is open
         int iRefusedSends = 0;
         int iAckedTexts = 0;
@@ -116,6 +117,7 @@ private:
     std::map<int32_t, Handle> m_mapHandles;
     std::vector<std::string> m_vecAllFrames;
     int32_t m_iNextHandle = 1;
+    uint32_t m_uLastConnection = 0;
     int32_t m_iLastHandle = -1;
     int32_t m_iFailNextCreate = 0;
 };

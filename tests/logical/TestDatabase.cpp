@@ -51,7 +51,7 @@ CPluginDatabaseLock::CPluginDatabaseLock(Kind eKind) {
         Peltrix::CSQLite3Recordset rs;
         m_conn.Execute("SELECT * FROM UpgradeServer", rs);
     } else {
-        m_conn.Execute("BEGIN IMMEDIATE");
+        m_conn.Execute(eKind == kWrite ? "BEGIN IMMEDIATE" : "BEGIN EXCLUSIVE");
     }
 }
 

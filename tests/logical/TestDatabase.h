@@ -20,10 +20,10 @@ void ClearPluginDatabase();
 
 // Holds the plug-in database through a connection of its own, as another process would, until
 // released or destroyed: a read lock keeps a commit from its lock, a write lock keeps every
-// write from its lock.
+// write from its lock, an exclusive lock keeps every statement, reads included, from the file.
 class CPluginDatabaseLock {
 public:
-    enum Kind { kRead, kWrite };
+    enum Kind { kRead, kWrite, kExclusive };
 
     explicit CPluginDatabaseLock(Kind eKind);
     ~CPluginDatabaseLock();

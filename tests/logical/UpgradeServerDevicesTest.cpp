@@ -270,7 +270,11 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
         m_transport.FailSendsAfter(iHandle, testCase.nFailing - 1);
         TamberTest::CLogCapture logs;
         if (testCase.nDevices != 0) {
-            Post<Tamber::details::CAddDevicesTask>(MakeDevices(testCase.nDevices));
+            // The last request holds a login too long to encrypt, which logs when it is built:
+            // only when that request is the one tried.
+            std::vector<orvanedesk::AddDeviceParam> vecDevices = MakeDevices(testCase.nDevices);
+            vecDevices.back().stLoginInfo.strUserName = std::string(1024, 'u');
+            Post<Tamber::details::CAddDevicesTask>(vecDevices);
         } else {
             std::vector<orvanedesk::DevUpdateParam> vecOrders(testCase.nOrders);
             for (size_t i = 0; i < vecOrders.size(); ++i) {
@@ -291,6 +295,7 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
         if (testCase.nDevices == 0) {
             continue;
         }
+        EXPECT_EQ(logs.Count(Level::kError, "Tamber", "Failt to encrtpt datakey."), testCase.nFailing == 3 ? 1u : 0u);
         // The failed request is the one after the last that went.
         const std::shared_ptr<Tamber::AddDevicesReq> pFailed = AddRequestOf(vecFailed[0]);
         ASSERT_TRUE(pFailed);
@@ -306,7 +311,9 @@ TEST_F(UpgradeServerDevicesTest, AfterAFailedSendTheRestOfTheListIsNotSent) {
             const std::shared_ptr<Tamber::AddDevicesReq> pRequest = AddRequestOf(strFrame);
             ASSERT_TRUE(pRequest);
             for (const auto& pDevice : pRequest->DeviceList) {
-                vecSecrets.push_back(pDevice->UserName);
+                if (!pDevice->UserName.empty()) {  // not the one too long to encrypt
+                    vecSecrets.push_back(pDevice->UserName);
+                }
                 vecSecrets.push_back(pDevice->Pwd);
             }
         }
@@ -350,6 +357,44 @@ TEST_F(UpgradeServerDevicesTest, AfterAReconnectionNoLoginGoesUnderTheEarlierAgr
     ASSERT_EQ(vecFrames.size(), 3u);
     EXPECT_EQ(m_transport.FrameConnections(iHandle), std::vector<uint32_t>({1, 2, 2}));
     const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[2]);
+    ASSERT_TRUE(pMessage);
+    EXPECT_EQ(pMessage->GetMessage().Command, "NOTIFY_DEVICE_ADD");
+    EXPECT_EQ(pMessage->GetMessage().SecuID, "SECOND-SECU-SID");
+    EXPECT_EQ(second.DecryptDataKey(pMessage->GetMessage().DataRandomKey).size(), 16u);
+    EXPECT_TRUE(m_peer.DecryptDataKey(pMessage->GetMessage().DataRandomKey).empty());
+}
+
+// The server was disconnected and connected again (a modify, a refresh, the host's switch), and
+// the new handle's connection came up before the notification loop saw the old handle's close:
+// the server still reads as agreed on the old handle's connection when the list runs. The list
+// waits for the new connection's own agreement and goes out on the new handle only.
+TEST_F(UpgradeServerDevicesTest, AfterANewHandleNoLoginGoesUnderTheOldHandlesAgreement) {
+    const int32_t iOld = ConnectAndAgree(*m_pServer, m_peer, m_events);
+    CKeyWaitPolls polls(Tamber::CUpgradeServer::kKeyWaitPollMs, Tamber::CUpgradeServer::kKeyWaitPollMs);
+    int32_t iNew = -1;
+    {
+        CLoopBlocker notifyBlocker;
+        ASSERT_TRUE(m_pServer->Disconnect());
+        ASSERT_TRUE(m_pServer->Connect());
+        iNew = m_transport.LastHandle();
+        ASSERT_NE(iNew, iOld);
+        m_transport.Establish(iNew);
+        Post<Tamber::details::CAddDevicesTask>(MakeDevices(3));
+        // Waiting, or sent at once under what the server still reads as agreed.
+        ASSERT_TRUE(WaitUntil([&] { return !polls.Asked().empty() || !m_transport.Frames(iNew).empty(); }));
+        ASSERT_TRUE(m_transport.Frames(iNew).empty()) << "the list went out under the old handle's agreement";
+    }
+    ASSERT_TRUE(m_transport.WaitForFrames(iNew, 1));
+    EXPECT_EQ(CFakeServerPeer::CommandOf(m_transport.Frames(iNew)[0]), "EXCHANGE_PUBLICKEY");
+    CFakeServerPeer second;
+    m_transport.Text(iNew, second.AnswerKeyRequest(m_transport.Frames(iNew)[0], "SECOND-SECU-SID"));
+    ASSERT_TRUE(m_transport.WaitForFrames(iNew, 2));
+    ASSERT_TRUE(DrainWorkThread());
+
+    EXPECT_EQ(m_transport.Frames(iOld).size(), 1u);
+    const std::vector<std::string> vecFrames = m_transport.Frames(iNew);
+    ASSERT_EQ(vecFrames.size(), 2u);
+    const std::shared_ptr<Tamber::CMessage> pMessage = CFakeServerPeer::Parse(vecFrames[1]);
     ASSERT_TRUE(pMessage);
     EXPECT_EQ(pMessage->GetMessage().Command, "NOTIFY_DEVICE_ADD");
     EXPECT_EQ(pMessage->GetMessage().SecuID, "SECOND-SECU-SID");

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -13,9 +14,11 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
+#include "logical/DestroyEntityTask.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "logical/UpgradeServerManager.h"
 #include "peltrix/SQLite3Conn.h"
+#include "support/FailNothrowNew.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -332,6 +335,78 @@ TEST_F(UpgradeServerManagerTest, ADeletedServerIsDestroyedOnTheNotificationLoopO
     EXPECT_EQ(m_transport.CreatedCount(), 0);
 }
 
+// A host observer of a server that asks the manager for servers while it is told something.
+class CManagerAskingObserver : public orvanedesk::IAbstractUpgradeServerObserver {
+public:
+    CManagerAskingObserver(CUpgradeServerManager& manager, Corvel::CWeakPtr<Tamber::CUpgradeServer> pWeak)
+        : m_manager(manager), m_pWeak(std::move(pWeak)) {}
+
+    // Holds the first notification until the server's destruction has begun, then asks the
+    // manager, giving up after a while so that a delete holding the manager's lock across that
+    // destruction (which waits for this call) ends rather than hangs.
+    void UpdateUpgradeServerState(const Param& stParam) override {
+        if (m_bCalled.exchange(true)) {
+            return;
+        }
+        m_bSawDestruction = WaitUntil([&] { return m_pWeak.get() == nullptr; });
+        const std::string strGUID = stParam.strGUID;
+        // Kept past this call: a future of std::async would wait for its task when destroyed.
+        m_asked = std::async(std::launch::async, [this, strGUID] { return !m_manager.GetUpgradeServer(strGUID); });
+        m_bAnswered = m_asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        m_bDone = true;
+    }
+
+    CUpgradeServerManager& m_manager;
+    const Corvel::CWeakPtr<Tamber::CUpgradeServer> m_pWeak;
+    std::atomic<bool> m_bCalled{false};
+    std::atomic<bool> m_bSawDestruction{false};
+    std::atomic<bool> m_bAnswered{false};
+    std::atomic<bool> m_bDone{false};
+    std::future<bool> m_asked;  // true: the manager no longer knew the server
+};
+
+// The destroy task of a deleted server cannot be made, so the server is not kept for the
+// notification loop: it reads as gone at once all the same, and when the delete lets go of the
+// last reference, the destruction (which waits for a notification of the server running on the
+// loop) runs after the manager's lock is released, so that the host may still ask the manager
+// from inside that notification.
+TEST_F(UpgradeServerManagerTest, ADeleteWhoseDestroyTaskCannotBeMadeEndsTheServerOutsideTheManagersLock) {
+    Init();
+    ServerRef pHeld = m_pManager->AddUpgradeServer("held", Address("10.0.0.1", 80), false);
+    ASSERT_TRUE(pHeld);
+    {
+        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        EXPECT_TRUE(m_pManager->DeleteUpgradeServer(pHeld->GetGUID()));
+        ASSERT_TRUE(failTask.Failed());
+    }
+    EXPECT_FALSE(pHeld->IsAlive());
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(pHeld->Connect());
+    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    pHeld = nullptr;
+
+    ServerRef pServer = m_pManager->AddUpgradeServer("deleted", Address("10.0.0.2", 80), false);
+    ASSERT_TRUE(pServer);
+    const std::string strGUID = pServer->GetGUID();
+    CManagerAskingObserver observer(*m_pManager, pServer->GetMethodFactory().GetWeakPtr());
+    pServer->AddObserver(&observer);
+    ASSERT_TRUE(pServer->Connect());
+    m_transport.Establish(m_transport.LastHandle());  // the notification the observer holds
+    ASSERT_TRUE(WaitUntil([&] { return observer.m_bCalled.load(); }));
+    ASSERT_TRUE(DrainWorkThread());  // the key request's task lets go of the server
+    pServer = nullptr;
+    {
+        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
+        ASSERT_TRUE(failTask.Failed());
+    }
+    EXPECT_TRUE(observer.m_bDone.load());
+    EXPECT_TRUE(observer.m_bSawDestruction.load());
+    EXPECT_TRUE(observer.m_bAnswered.load()) << "the manager stayed locked while the server was destroyed";
+    ASSERT_TRUE(observer.m_asked.valid());
+    EXPECT_TRUE(observer.m_asked.get());
+}
+
 // An add whose row is not stored would be gone at the next start: it fails, and nothing of it
 // stays in memory, in the file or in the notifications.
 TEST_F(UpgradeServerManagerTest, AnAddWhoseRowIsNotStoredFailsAndLeavesNothing) {
@@ -437,6 +512,70 @@ TEST_F(UpgradeServerManagerTest, StartWaitsOutABriefLockAndFailsOnALongOne) {
             EXPECT_TRUE(StoredRows().empty());
             EXPECT_TRUE(ManagerEventTypes().empty());
         }
+    }
+}
+
+// A start whose read of the table or of the flag fails (logged) cannot tell an empty table from
+// one it could not read: it adds no local server, even when the file is free again by the time
+// the add would run, so the local server is never stored twice nor brought back after the user
+// removed it.
+TEST_F(UpgradeServerManagerTest, AStartWhoseReadFailsAddsNoLocalServer) {
+    struct Case {
+        const char* pszName;
+        bool bLocalStored;  // the table holds the local server
+        bool bFlagAside;    // the flag's table cannot be read (the flag says removed)
+    };
+    const std::vector<Case> vecCases = {
+        {"the table is locked past the busy timeout and free right after", true, false},
+        {"the flag cannot be read", false, true},
+    };
+    for (const Case& testCase : vecCases) {
+        SCOPED_TRACE(testCase.pszName);
+        m_pManager->Uninit();
+        ClearPluginDatabase();
+        ASSERT_TRUE(DrainNotifyLoop());
+        m_managerEvents.Clear();
+        if (testCase.bLocalStored) {
+            StoreRow({"LOCAL-GUID", "127.0.0.1", "127.0.0.1", 8090, 1});
+        }
+        Peltrix::CSQLite3Conn other;
+        other.Open(PluginDatabasePath(), false, "");
+        if (testCase.bFlagAside) {
+            Tamber::CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(true);
+            ASSERT_TRUE(other.Execute("ALTER TABLE Config RENAME TO ConfigAside"));
+        }
+        std::vector<std::string> vecFatal;
+        {
+            CPluginDatabaseLock lock(CPluginDatabaseLock::kExclusive);
+            if (testCase.bFlagAside) {
+                lock.Release();
+            }
+            // Another process lets go of the file the moment the start's read has failed.
+            Corvel::details::CLog& log = Corvel::CSingleton<Corvel::details::CLog>::Instance();
+            log.SetCapture([&](const Corvel::details::CLog::Line& line) {
+                if (line.eLevel == Level::kFatal && line.strModule == "zr") {
+                    vecFatal.push_back(line.strText);
+                    lock.Release();
+                }
+            });
+            Init();
+            log.ResetCapture();
+        }
+        if (testCase.bFlagAside) {
+            ASSERT_TRUE(other.Execute("ALTER TABLE ConfigAside RENAME TO Config"));
+        }
+        ASSERT_EQ(vecFatal.size(), 1u);
+        EXPECT_NE(vecFatal[0].find(testCase.bFlagAside ? "no such table: Config" : "database is locked"),
+                  std::string::npos)
+            << vecFatal[0];
+        EXPECT_TRUE(Servers().empty());
+        EXPECT_EQ(StoredRows().size(), testCase.bLocalStored ? 1u : 0u);
+        EXPECT_TRUE(ManagerEventTypes().empty());
+
+        // The next start reads the file as it is.
+        Restart();
+        ASSERT_EQ(Servers().size(), testCase.bLocalStored ? 1u : 0u);
+        EXPECT_EQ(StoredRows().size(), testCase.bLocalStored ? 1u : 0u);
     }
 }
 

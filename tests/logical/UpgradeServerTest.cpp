@@ -13,6 +13,8 @@
 #include "foundation/Singleton.h"
 #include "foundation/ThreadCheck.h"
 #include "logical/AddDevicesTask.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "support/FailNothrowNew.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -24,6 +26,34 @@ using Observer = orvanedesk::IAbstractUpgradeServerObserver;
 using Level = Corvel::details::CLog::Level;
 using Corvel::Error::ErrorCode;
 
+Tamber::DeviceUpdateInfo MakeUpdateInfo(int i) {
+    Tamber::DeviceUpdateInfo stInfo;
+    stInfo.Name = "cam " + std::to_string(i);
+    stInfo.Guid = "DEV-" + std::to_string(i);
+    stInfo.ID = 77;
+    stInfo.UpdatePackageName = "pkg" + std::to_string(i);
+    stInfo.UpdateDescription = "fixes <&>";
+    stInfo.UpdatePackageVersion = "2.1." + std::to_string(i);
+    stInfo.History.Language = 3 + i;
+    stInfo.History.ConfigVersion = "cfg";
+    stInfo.History.DevTypeName = "dome";
+    stInfo.History.FirmwareVersion = "1.0";
+    stInfo.History.BuildNumber = "b42";
+    return stInfo;
+}
+
+Tamber::DevUpdateState MakeUpdateState(int i) {
+    Tamber::DevUpdateState stState;
+    stState.Name = "cam " + std::to_string(i);
+    stState.Guid = "DEV-" + std::to_string(i);
+    stState.ID = 5;
+    stState.UpdatePackageName = "pkg";
+    stState.Progress = 10 * i;
+    stState.State = 2;
+    stState.Error = -i;
+    return stState;
+}
+
 class UpgradeServerTest : public CServerTest {
 public:
     // Connects and has the server refuse the key exchange; the handle.
@@ -32,6 +62,15 @@ public:
         m_transport.Text(iHandle, CFakeServerPeer::StatusAnswer("EXCHANGE_PUBLICKEY", 10004));
         EXPECT_TRUE(m_events.WaitForType(Observer::KeyExchangeRefused));
         return iHandle;
+    }
+
+    // Sends a post behind the texts sent so far and waits until its notification has reached
+    // events: the notifications of those texts, queued before it, have reached them by then.
+    bool PostBehind(int32_t iHandle, CServerEventRecorder& events) {
+        const std::vector<int32_t> vecTypes = events.Types();
+        const size_t nBefore = static_cast<size_t>(std::count(vecTypes.begin(), vecTypes.end(), Observer::DevUpdateStates));
+        m_transport.Text(iHandle, CFakeServerPeer::UpdateStatesPost({MakeUpdateState(1)}));
+        return events.WaitForType(Observer::DevUpdateStates, nBefore + 1);
     }
 };
 
@@ -83,6 +122,32 @@ TEST_F(UpgradeServerTest, FailedClientCreationPassesTheTransportErrorOn) {
     EXPECT_EQ(m_events.Events()[0].stError, stExpected);
     EXPECT_EQ(m_pServer->GetConnectError(), stExpected);
     EXPECT_FALSE(m_pServer->IsClientOpen());
+}
+
+// The server's client could not be made: the server answers as one that never connects, and
+// its device lists are dropped, instead of reaching for a client it does not have.
+TEST_F(UpgradeServerTest, AServerWhoseClientCannotBeMadeConnectsNothingAndDropsItsLists) {
+    ServerRef pServer;
+    {
+        CFailNothrowNew failClient(sizeof(Tamber::CWebSocketClient));
+        pServer = MakeServer("GUID-NO-CLIENT");
+        ASSERT_TRUE(failClient.Failed());
+    }
+    Corvel::Error::SetLastError({0, 0});
+    EXPECT_FALSE(pServer->Connect());
+    EXPECT_TRUE(pServer->Disconnect());
+    pServer->RefreshConnection();
+    pServer->SetEnable(false);
+    pServer->SetEnable(true);
+    EXPECT_FALSE(pServer->IsClientOpen());
+    EXPECT_FALSE(pServer->IsConnected());
+    EXPECT_EQ(m_transport.CreatedCount(), 0);
+
+    TamberTest::CLogCapture logs;
+    ASSERT_TRUE(Corvel::CSingleton<Tamber::CPluginWorkThread>::Instance().PostTask(
+        new Tamber::details::CAddDevicesTask(pServer, MakeDevices(2))));
+    ASSERT_TRUE(logs.WaitFor(Level::kError, "Tamber", "GUID-NO-CLIENT"));
+    EXPECT_TRUE(logs.Contains(Level::kError, "Tamber", "2 devices dropped"));
 }
 
 TEST_F(UpgradeServerTest, ClientEventsBecomeNotificationsInOrder) {
@@ -199,10 +264,10 @@ TEST_F(UpgradeServerTest, KeyAnswersChangeTheExchangeAsTheyShould) {
         ASSERT_TRUE(m_transport.WaitForFrames(iHandle, 1));
         TamberTest::CLogCapture logs;
         m_transport.Text(iHandle, testCase.makeAnswer(m_peer, m_transport.Frames(iHandle)[0]));
-        ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "));
-        ASSERT_TRUE(DrainNotifyLoop());
+        ASSERT_TRUE(PostBehind(iHandle, events));
         std::vector<int32_t> vecExpected = {Observer::Connected};
         vecExpected.insert(vecExpected.end(), testCase.vecTypes.begin(), testCase.vecTypes.end());
+        vecExpected.push_back(Observer::DevUpdateStates);
         EXPECT_EQ(events.Types(), vecExpected);
         EXPECT_EQ(pServer->IsKeyExchanged(), testCase.bKeyExchanged);
         if (testCase.pszErrorLog != nullptr) {
@@ -237,8 +302,7 @@ TEST_F(UpgradeServerTest, AfterARefusalOnlyAnAnswerWithASecretMakesTheExchangeGo
         TamberTest::CLogCapture logs;
         m_transport.Text(iHandle, testCase.bUsableKey ? m_peer.AnswerKeyRequest(m_transport.Frames(iHandle)[1])
                                                       : CFakeServerPeer::UnusableKeyAnswer());
-        ASSERT_TRUE(logs.WaitFor(Level::kInfo, "mrb", "IWebSocketClientObserver::TextMsg : [ "));
-        ASSERT_TRUE(DrainNotifyLoop());
+        ASSERT_TRUE(PostBehind(iHandle, m_events));
         EXPECT_EQ(m_pServer->IsKeyExchanged(), testCase.bKeyExchanged);
         const std::vector<int32_t> vecTypes = m_events.Types();
         EXPECT_EQ(std::count(vecTypes.begin(), vecTypes.end(), Observer::KeyExchanged), testCase.bUsableKey ? 1 : 0);
@@ -339,34 +403,6 @@ TEST_F(UpgradeServerTest, KeyAnswersNobodyAskedForAreIgnoredWithAWarning) {
         EXPECT_EQ(stMessage.SecuID, "SERVER-SECU-SID");
         EXPECT_EQ(m_peer.DecryptDataKey(stMessage.DataRandomKey).size(), 16u);
     }
-}
-
-Tamber::DeviceUpdateInfo MakeUpdateInfo(int i) {
-    Tamber::DeviceUpdateInfo stInfo;
-    stInfo.Name = "cam " + std::to_string(i);
-    stInfo.Guid = "DEV-" + std::to_string(i);
-    stInfo.ID = 77;
-    stInfo.UpdatePackageName = "pkg" + std::to_string(i);
-    stInfo.UpdateDescription = "fixes <&>";
-    stInfo.UpdatePackageVersion = "2.1." + std::to_string(i);
-    stInfo.History.Language = 3 + i;
-    stInfo.History.ConfigVersion = "cfg";
-    stInfo.History.DevTypeName = "dome";
-    stInfo.History.FirmwareVersion = "1.0";
-    stInfo.History.BuildNumber = "b42";
-    return stInfo;
-}
-
-Tamber::DevUpdateState MakeUpdateState(int i) {
-    Tamber::DevUpdateState stState;
-    stState.Name = "cam " + std::to_string(i);
-    stState.Guid = "DEV-" + std::to_string(i);
-    stState.ID = 5;
-    stState.UpdatePackageName = "pkg";
-    stState.Progress = 10 * i;
-    stState.State = 2;
-    stState.Error = -i;
-    return stState;
 }
 
 TEST_F(UpgradeServerTest, PostsReachTheObserversAsHostRecords) {

@@ -17,7 +17,7 @@ enum NET_ERROR_CODE {
     NET_ERR_INVALID_HANDLE = 2,      // unknown or destroyed handle
     NET_ERR_NOT_CONNECTED = 3,       // the handle has no established connection
     NET_ERR_CLOSED = 4,              // the peer closed the connection with a close frame
-    NET_ERR_NO_RESOURCE = 5,         // out of memory or of handle numbers
+    NET_ERR_NO_RESOURCE = 5,         // out of memory, or of handle or connection numbers
     NET_ERR_RESOLVE_FAILED = 6,      // the host name could not be resolved
     NET_ERR_CONNECT_FAILED = 7,      // TCP connection refused or unreachable
     NET_ERR_HANDSHAKE_FAILED = 8,    // the peer did not accept the WebSocket handshake

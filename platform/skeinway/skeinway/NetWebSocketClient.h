@@ -28,11 +28,12 @@
 //   one, and RECONN_SUCC for the first that succeeds, after which it waits.
 //   NET_WEBSOCKETCLIENT_Start then connects (at any time of this cycle, too), and
 //   ESTABLISH_MSG or NO_TYPE follows.
-// - Connections of a handle are numbered 1, 2, ... in the order they are established; the
-//   number is never used again for that handle (another handle counts from 1 on its own).
-//   uiConnectionId names the connection an event belongs to: ESTABLISH_MSG, every TEXT_MSG
-//   of that connection and the NO_TYPE or CLOSE_MSG that ends it carry its number; a failed
-//   attempt and RECONN_START, RECONN_SUCC carry 0.
+// - Connections are numbered from one counter for all handles of the process, in the order
+//   they are established: a number is never 0 and never used again, for the same handle or
+//   another, so a later connection has a larger number. uiConnectionId names the connection
+//   an event belongs to: ESTABLISH_MSG, every TEXT_MSG of that connection and the NO_TYPE or
+//   CLOSE_MSG that ends it carry its number; a failed attempt and RECONN_START, RECONN_SUCC
+//   carry 0. Once all 2^32 - 1 numbers are used, a handshake fails with NET_ERR_NO_RESOURCE.
 // - Callbacks for one handle come one at a time and in order. When NET_WEBSOCKETCLIENT_Destroy
 //   returns, no callback for that handle is running (except the one that may have called it)
 //   or will run. Destroy holds none of the library's locks while a callback runs: it waits

@@ -1,6 +1,7 @@
 #include "ClientConnection.h"
 
 #include <boost/asio/post.hpp>
+#include <limits>
 #include <utility>
 
 namespace skeinway {
@@ -20,6 +21,19 @@ thread_local const CClientConnection* t_pDelivering = nullptr;
 
 // Beast masks client frames through its write buffer; a larger one means fewer passes.
 constexpr size_t kWriteBufferBytes = 256u * 1024u;
+
+// Numbers the connections of every handle of the process from one counter, so that an event
+// or a frame of one handle's connection can never be taken for another handle's.
+std::atomic<uint32_t> g_uLastConnectionId{0};
+
+// The next connection's number; 0 once every number has been used.
+uint32_t NextConnectionId() {
+    uint32_t uLast = g_uLastConnectionId.load();
+    do {
+        if (uLast == std::numeric_limits<uint32_t>::max()) return 0;
+    } while (!g_uLastConnectionId.compare_exchange_weak(uLast, uLast + 1));
+    return uLast + 1;
+}
 
 // A time limit that ran out, or else the failure of the step.
 int32_t FailureOf(const error_code& ec, int32_t iStepFailure) {
@@ -221,7 +235,13 @@ void CClientConnection::OnHandshake(const SessionPtr& pSession, const error_code
         Fail(FailureOf(ec, NET_ERR_HANDSHAKE_FAILED), 0, "handshake", ec);
         return;
     }
-    pSession->uConnectionId = ++m_uLastConnectionId;
+    const uint32_t uConnectionId = NextConnectionId();
+    if (uConnectionId == 0) {
+        // Never a number twice: with none left, no connection can be told apart any more.
+        Fail(NET_ERR_NO_RESOURCE, 0, "handshake", make_error_code(boost::system::errc::value_too_large));
+        return;
+    }
+    pSession->uConnectionId = uConnectionId;
     m_eState = State::kOpen;
     m_uOpenConnectionId = pSession->uConnectionId;
     Deliver(EventOf(ESTABLISH_MSG, pSession->uConnectionId));

@@ -109,7 +109,8 @@ private:
         const bool bProbe;  // only tells whether the server can be reached
         uint32_t uConnectionId = 0;  // its number once established
         bool bWriting = false;
-        int32_t iWriteFailure = NET_ERR_NONE;  // set when the write deadline ended it        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
+        int32_t iWriteFailure = NET_ERR_NONE;  // set when the write deadline ended it
+        // Sizes of the texts delivered and not yet acknowledged, oldest first, and their sum.
         std::deque<uint32_t> queUnacked;
         uint64_t uUnackedBytes = 0;
         bool bReadPaused = false;
@@ -165,7 +166,6 @@ private:
     // I/O thread only.
     SessionPtr m_pSession;
     uint64_t m_uNextSessionId = 0;
-    uint32_t m_uLastConnectionId = 0;
     uint64_t m_uStep = 0;  // bumped whenever the current activity is given up
     boost::asio::steady_timer m_timerRetry;
 };

@@ -110,11 +110,13 @@ void CUpgradeServerDBConn::RollbackTransaction() {
     }
 }
 
-size_t CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo) {
+bool CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo, size_t& nRows) {
     vecInfo.clear();
+    nRows = 0;
     Peltrix::CSQLite3Recordset recordset;
-    Instance().Execute(kSelectServers, recordset);
-    size_t nRows = 0;
+    if (!Instance().Execute(kSelectServers, recordset)) {
+        return false;
+    }
     for (; !recordset.IsEOF(); recordset.Next()) {
         ++nRows;
         UpgradeServerDBInfo stInfo;
@@ -139,7 +141,7 @@ size_t CUpgradeServerDBConn::QueryAllUpgradeServers(std::vector<UpgradeServerDBI
         stInfo.AutoAdded = recordset.GetInt(4) == 1;
         vecInfo.push_back(stInfo);
     }
-    return nRows;
+    return true;
 }
 
 bool CUpgradeServerDBConn::InsertUpgradeServer(const UpgradeServerDBInfo& stInfo) {
@@ -158,14 +160,17 @@ void CUpgradeServerDBConn::DeleteUpgradeServer(const std::string& strGUID) {
     Instance().Execute(kDeleteServer, {strGUID});
 }
 
-void CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bool& bRemoved) {
+bool CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bool& bRemoved) {
     bRemoved = false;
     Peltrix::CSQLite3Recordset recordset;
-    Instance().Execute(kSelectConfig, recordset);
+    if (!Instance().Execute(kSelectConfig, recordset)) {
+        return false;
+    }
     while (!recordset.IsEOF()) {
         bRemoved = recordset.GetInt(0) == 1;
         recordset.Next();
     }
+    return true;
 }
 
 void CUpgradeServerDBConn::SaveLocalUpgradeServerBeRemoved(const bool& bRemoved) {

@@ -48,14 +48,17 @@ public:
     static void RollbackTransaction();
 
     // The rows that can be servers; a row without a GUID or with a port outside 0 to 65535 is
-    // left out with an Error and stays in the file. The result counts every row read, left
-    // out or not.
-    static size_t QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo);
+    // left out with an Error and stays in the file. nRows counts every row read, left out or
+    // not. False, with no rows, when the query failed (it is logged): the table's content is
+    // then unknown, not empty.
+    static bool QueryAllUpgradeServers(std::vector<UpgradeServerDBInfo>& vecInfo, size_t& nRows);
     // False when the statement failed (it is logged).
     static bool InsertUpgradeServer(const UpgradeServerDBInfo& stInfo);
     static bool UpdateUpgradeServer(const UpgradeServerDBInfo& stInfo);
     static void DeleteUpgradeServer(const std::string& strGUID);
-    static void QueryLocalUpgradeServerBeRemoved(bool& bRemoved);
+    // The stored flag, false without a row. False, with the flag false, when the query failed
+    // (it is logged).
+    static bool QueryLocalUpgradeServerBeRemoved(bool& bRemoved);
     static void SaveLocalUpgradeServerBeRemoved(const bool& bRemoved);
 
 private:

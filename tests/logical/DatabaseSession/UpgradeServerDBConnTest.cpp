@@ -107,7 +107,8 @@ TEST_F(UpgradeServerDBConnTest, InsertStoresEveryValueAsGivenAndReadsItBack) {
 
     const std::vector<RawRow> vecRaw = CRawDatabase().Servers();
     std::vector<UpgradeServerDBInfo> vecRead;
-    CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead);
+    size_t nRows = 0;
+    ASSERT_TRUE(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead, nRows));
     ASSERT_EQ(vecRaw.size(), vecCases.size());
     ASSERT_EQ(vecRead.size(), vecCases.size());
     for (size_t i = 0; i < vecCases.size(); ++i) {
@@ -132,7 +133,9 @@ TEST_F(UpgradeServerDBConnTest, QueryTakesStoredValuesAsTheRecordHoldsThem) {
     raw.InsertServer("G3", std::string(70, 'n'), 81, 0);
 
     std::vector<UpgradeServerDBInfo> vecRead(3);  // emptied first
-    EXPECT_EQ(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead), 3u);
+    size_t nRows = 0;
+    ASSERT_TRUE(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead, nRows));
+    EXPECT_EQ(nRows, 3u);
     ASSERT_EQ(vecRead.size(), 3u);
     EXPECT_EQ(vecRead[0].LoginPort, 65535);
     EXPECT_TRUE(vecRead[0].AutoAdded);
@@ -165,7 +168,9 @@ TEST_F(UpgradeServerDBConnTest, RowsThatCannotBeServersAreLeftOutAndLogged) {
 
     TamberTest::CLogCapture logs;
     std::vector<UpgradeServerDBInfo> vecRead;
-    EXPECT_EQ(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead), 9u);
+    size_t nRows = 0;
+    ASSERT_TRUE(CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead, nRows));
+    EXPECT_EQ(nRows, 9u);
     ASSERT_EQ(vecRead.size(), 3u);
     EXPECT_EQ(std::string(vecRead[0].GUID), "GOOD-1");
     EXPECT_EQ(vecRead[0].LoginPort, 80);
@@ -231,8 +236,34 @@ TEST_F(UpgradeServerDBConnTest, ConfigFlagIsTheLastStoredRow) {
             raw.Conn().Execute("INSERT INTO Config VALUES (?)", {iRow});
         }
         bool bRemoved = !testCase.bExpected;
-        CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bRemoved);
+        EXPECT_TRUE(CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bRemoved));
         EXPECT_EQ(bRemoved, testCase.bExpected) << testCase.vecRows.size() << " rows";
+    }
+}
+
+// A query that fails says so, with nothing read: its caller must not take the table for empty.
+TEST_F(UpgradeServerDBConnTest, AQueryThatFailsReportsItAndReadsNothing) {
+    CRawDatabase raw;
+    raw.InsertServer("G1", "one", 80, 1);
+    raw.Conn().Execute("INSERT INTO Config VALUES (1)");
+    for (const std::string strTable : {"UpgradeServer", "Config"}) {
+        SCOPED_TRACE(strTable + " cannot be read");
+        ASSERT_TRUE(raw.Conn().Execute("ALTER TABLE " + strTable + " RENAME TO Aside"));
+        TamberTest::CLogCapture logs;
+        std::vector<UpgradeServerDBInfo> vecRead(2);
+        size_t nRows = 7;
+        const bool bServersRead = CUpgradeServerDBConn::QueryAllUpgradeServers(vecRead, nRows);
+        bool bRemoved = false;
+        const bool bFlagRead = CUpgradeServerDBConn::QueryLocalUpgradeServerBeRemoved(bRemoved);
+        ASSERT_TRUE(raw.Conn().Execute("ALTER TABLE Aside RENAME TO " + strTable));
+
+        const bool bServersAside = strTable == "UpgradeServer";
+        EXPECT_EQ(bServersRead, !bServersAside);
+        EXPECT_EQ(vecRead.size(), bServersAside ? 0u : 1u);
+        EXPECT_EQ(nRows, bServersAside ? 0u : 1u);
+        EXPECT_EQ(bFlagRead, bServersAside);
+        EXPECT_EQ(bRemoved, bServersAside);
+        EXPECT_EQ(logs.Count(Level::kFatal, "zr", "data base error, error code: 1, error message: no such table"), 1u);
     }
 }
 

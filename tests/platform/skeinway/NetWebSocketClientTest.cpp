@@ -45,6 +45,14 @@ std::vector<int32_t> TypesOf(const CEventRecorder::Events& events) {
     return vecTypes;
 }
 
+// The number of the handle's nth established connection (from 1); 0 when there is none.
+uint32_t ConnectionOf(const CEventRecorder::Events& events, int32_t iHandle, size_t nth = 1) {
+    for (const RecordedEvent& e : events) {
+        if (e.iHandle == iHandle && e.iType == ESTABLISH_MSG && --nth == 0) return e.uiConnectionId;
+    }
+    return 0;
+}
+
 // Starts the handle again whenever the library reports the server reachable, as the plug-in does.
 void RestartOnReconnect(CEventRecorder& recorder) {
     recorder.SetHook([](const RecordedEvent& e) {
@@ -113,6 +121,27 @@ TEST_F(SkeinwayPeerTest, CarriesFourMebibytesEachWay) {
     EXPECT_TRUE(vecTexts[2] == Pattern(kBytes)) << "received " << vecTexts[2].size() << " bytes";
 }
 
+// Far over the 16 MiB that the WebSocket library takes by default, under the 64 MiB limit.
+TEST_F(SkeinwayPeerTest, ReceivesAMessageOfTwentyFourMebibytes) {
+    const int32_t iHandle = Connect();
+    constexpr size_t kBytes = 24u * 1024u * 1024u;
+    ASSERT_EQ(SendText(iHandle, "BIG " + std::to_string(kBytes)), 1);
+    ASSERT_TRUE(m_recorder.WaitUntil(
+        [&](const CEventRecorder::Events& events) { return TextsOf(events, iHandle).size() >= 2; }));
+    const auto vecTexts = TextsOf(m_recorder.GetEvents(), iHandle);
+    EXPECT_TRUE(vecTexts[1] == Pattern(kBytes)) << "received " << vecTexts[1].size() << " bytes";
+    EXPECT_EQ(CEventRecorder::Count(m_recorder.GetEvents(), NO_TYPE), 0u);
+}
+
+// Binary messages are no part of the link: the text sent after one is the next event.
+TEST_F(SkeinwayPeerTest, BinaryMessagesAreDropped) {
+    const int32_t iHandle = Connect();
+    ASSERT_EQ(SendText(iHandle, "BINARY bytes"), 1);
+    ASSERT_TRUE(WaitForText(m_recorder, iHandle, "after bytes"));
+    EXPECT_EQ(TextsOf(m_recorder.GetEvents(), iHandle), (std::vector<std::string>{"hello /", "after bytes"}));
+    EXPECT_EQ(m_recorder.GetEvents().size(), 3u);  // ESTABLISH_MSG and the two texts
+}
+
 TEST_F(SkeinwayPeerTest, AnswersTheServersPings) {
     const int32_t iHandle = Connect();
     ASSERT_EQ(SendText(iHandle, "PING 5"), 1);
@@ -123,7 +152,8 @@ TEST_F(SkeinwayPeerTest, ServerCloseGivesCloseMsgAndNothingAfter) {
     const int32_t iHandle = Connect();
     ASSERT_EQ(SendText(iHandle, "CLOSE"), 1);
     ASSERT_TRUE(m_recorder.WaitForCount(CLOSE_MSG, 1, iHandle));
-    EXPECT_EQ(m_recorder.GetEvents().back().uiConnectionId, 1u);
+    EXPECT_NE(m_recorder.GetEvents().back().uiConnectionId, 0u);
+    EXPECT_EQ(m_recorder.GetEvents().back().uiConnectionId, ConnectionOf(m_recorder.GetEvents(), iHandle));
 
     // Ten reconnection intervals: a handle that wrongly retried would report RECONN_START.
     EXPECT_TRUE(m_recorder.NothingFor(1000ms));
@@ -167,10 +197,12 @@ TEST_F(SkeinwayPeerTest, ServerAbsentAtStartIsRetriedUntilItComes) {
     EXPECT_EQ(*(itEstablished - 1), RECONN_SUCC);
     EXPECT_EQ(vecTypes.front(), NO_TYPE);
     EXPECT_TRUE(std::all_of(vecTypes.begin() + 1, itEstablished - 1, [](int32_t t) { return t == RECONN_START; }));
-    EXPECT_EQ(m_recorder.GetEvents()[static_cast<size_t>(itEstablished - vecTypes.begin())].uiConnectionId, 1u);
+    EXPECT_NE(m_recorder.GetEvents()[static_cast<size_t>(itEstablished - vecTypes.begin())].uiConnectionId, 0u);
 }
 
-TEST_F(SkeinwayPeerTest, EachConnectionOfAHandleHasItsOwnNumberAndBoundSendsStayOnIt) {
+// A connection's number is its own in the whole process: after a reconnection, or on another
+// handle, an event or a bound frame of an earlier connection cannot pass for a later one's.
+TEST_F(SkeinwayPeerTest, EveryConnectionOfTheProcessHasItsOwnNumberAndBoundSendsStayOnIt) {
     RestartOnReconnect(m_recorder);
     const int32_t iHandle = Connect({1, 0, 0, 100, 0});
     const uint16_t usPort = m_peer.GetPort();
@@ -180,38 +212,51 @@ TEST_F(SkeinwayPeerTest, EachConnectionOfAHandleHasItsOwnNumberAndBoundSendsStay
     ASSERT_TRUE(m_recorder.WaitForCount(ESTABLISH_MSG, 2));
     ASSERT_TRUE(m_recorder.WaitUntil(
         [&](const CEventRecorder::Events& events) { return TextsOf(events, iHandle).size() >= 2; }));
+    const uint32_t uFirst = ConnectionOf(m_recorder.GetEvents(), iHandle, 1);
+    const uint32_t uSecond = ConnectionOf(m_recorder.GetEvents(), iHandle, 2);
+    EXPECT_NE(uFirst, 0u);
+    EXPECT_GT(uSecond, uFirst);
 
     // Every event of a connection carries its number; the cycle in between belongs to none.
-    uint32_t uExpected = 1;
+    uint32_t uExpected = uFirst;
     for (const RecordedEvent& e : m_recorder.GetEvents()) {
         SCOPED_TRACE("event type " + std::to_string(e.iType));
         if (e.iType == RECONN_START || e.iType == RECONN_SUCC) {
             EXPECT_EQ(e.uiConnectionId, 0u);
         } else {
             EXPECT_EQ(e.uiConnectionId, uExpected);
-            if (e.iType == NO_TYPE) uExpected = 2;
+            if (e.iType == NO_TYPE) uExpected = uSecond;
         }
     }
 
+    // A new handle's first connection follows every connection made before it.
+    const int32_t iOther = Connect();
+    const uint32_t uOther = ConnectionOf(m_recorder.GetEvents(), iOther);
+    EXPECT_GT(uOther, uSecond);
+
     const std::string strStale = "ECHO stale";
-    EXPECT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 1, 1, 1, strStale.c_str(),
-                                                   static_cast<uint32_t>(strStale.size() + 1)),
-              0);
-    EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
-    EXPECT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 0, 1, 1, strStale.c_str(),
-                                                   static_cast<uint32_t>(strStale.size() + 1)),
-              0);
-    EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
+    const auto sendOn = [&](int32_t iOn, uint32_t uConnectionId) {
+        return NET_WEBSOCKETCLIENT_SendOnConnection(iOn, uConnectionId, 1, 1, strStale.c_str(),
+                                                    static_cast<uint32_t>(strStale.size() + 1));
+    };
+    for (const auto& stale : {std::make_pair(iHandle, uFirst), std::make_pair(iHandle, 0u),
+                              std::make_pair(iOther, uFirst), std::make_pair(iHandle, uOther)}) {
+        SCOPED_TRACE("handle " + std::to_string(stale.first) + ", connection " + std::to_string(stale.second));
+        EXPECT_EQ(sendOn(stale.first, stale.second), 0);
+        EXPECT_EQ(NET_UTILS_GetLastError(), NET_ERR_NOT_CONNECTED);
+    }
 
     const std::string strFresh = "ECHO fresh";
-    ASSERT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, 2, 1, 1, strFresh.c_str(),
+    ASSERT_EQ(NET_WEBSOCKETCLIENT_SendOnConnection(iHandle, uSecond, 1, 1, strFresh.c_str(),
                                                    static_cast<uint32_t>(strFresh.size() + 1)),
               1);
     ASSERT_TRUE(WaitForText(m_recorder, iHandle, "fresh"));
     const auto events = m_recorder.GetEvents();
-    EXPECT_EQ(events.back().uiConnectionId, 2u);
+    EXPECT_EQ(events.back().uiConnectionId, uSecond);
     EXPECT_TRUE(TextsOf(events, iHandle).back() == "fresh");
-    for (const std::string& strText : TextsOf(events, iHandle)) EXPECT_NE(strText, "stale");
+    for (int32_t iOn : {iHandle, iOther}) {
+        for (const std::string& strText : TextsOf(events, iOn)) EXPECT_NE(strText, "stale");
+    }
 }
 
 TEST_F(SkeinwayPeerTest, ServerKilledMidConnectionIsRetriedUntilItIsBack) {
@@ -341,15 +386,6 @@ void RaceCallback(int32_t, const NET_WEBSOCKETCLIENT_MSG* pMsg, void* pUser) {
     }
     // Still running when Destroy returned on another thread.
     if (pClient->bDestroyed) ++pClient->iLateCallbacks;
-}
-
-bool WaitUntilTrue(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 TEST_F(SkeinwayPeerTest, DestroyRacingWithIncomingTrafficEndsTheCallbacks) {

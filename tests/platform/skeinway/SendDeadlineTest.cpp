@@ -33,6 +33,8 @@ public:
         m_acceptor.listen();
     }
     uint16_t Port() const { return m_acceptor.local_endpoint().port(); }
+    // Bytes arrived and not read (the peer reads none).
+    size_t Available() const { return m_pPeer ? m_pPeer->next_layer().available() : 0; }
     // Call once the client has been started.
     void AcceptOne() {
         m_pPeer = std::make_unique<boost::beast::websocket::stream<net::ip::tcp::socket>>(m_acceptor.accept());
@@ -96,13 +98,55 @@ TEST(SkeinwaySendDeadline, AServerThatStopsReadingLosesTheConnectionAtTheDeadlin
     const auto events = recorder.GetEvents();
     EXPECT_EQ(CEventRecorder::Count(events, NO_TYPE, stalledHandle.Get()), 1u);
     EXPECT_EQ(CEventRecorder::Count(events, NO_TYPE, otherHandle.Get()), 0u);
+    uint32_t uStalledConnection = 0;
+    for (const RecordedEvent& e : events) {
+        if (e.iType == ESTABLISH_MSG && e.iHandle == stalledHandle.Get()) uStalledConnection = e.uiConnectionId;
+    }
+    ASSERT_NE(uStalledConnection, 0u);
     for (const RecordedEvent& e : events) {
         if (e.iType != NO_TYPE) continue;
         EXPECT_EQ(e.iError, NET_ERR_TIMEOUT);
-        EXPECT_EQ(e.uiConnectionId, 1u);
+        EXPECT_EQ(e.uiConnectionId, uStalledConnection);
         EXPECT_EQ(e.strFailedStep, "write");
         EXPECT_FALSE(e.strReason.empty());
     }
+}
+
+// A frame waiting behind the one that runs past its deadline is not written either: its sender
+// hears so when the connection is given up, and never hears of a success.
+TEST(SkeinwaySendDeadline, AFrameQueuedBehindOneThatMissesItsDeadlineIsReportedNotSent) {
+    CStalledPeer stalled;
+    CEventRecorder recorder;
+    const CScopedHandle handle(CreateClient(Url("127.0.0.1", stalled.Port()), recorder));
+    ASSERT_EQ(NET_WEBSOCKETCLIENT_Start(handle.Get()), 1);
+    stalled.AcceptOne();
+    ASSERT_TRUE(recorder.WaitForCount(ESTABLISH_MSG, 1));
+
+    struct Outcome {
+        std::atomic<int32_t> iResult{-1};
+        std::atomic<int32_t> iError{NET_ERR_NONE};
+    };
+    const auto send = [&handle](Outcome& outcome, const std::string& strFrame) {
+        outcome.iResult = NET_WEBSOCKETCLIENT_Send(handle.Get(), 1, 1, strFrame.data(),
+                                                   static_cast<uint32_t>(strFrame.size()));
+        outcome.iError = NET_UTILS_GetLastError();
+    };
+    const std::string strHuge(64u * 1024u * 1024u, 'x');
+    const std::string strSmall = "queued";
+    Outcome front;
+    Outcome queued;
+    std::thread frontSender([&] { send(front, strHuge); });
+    // The huge frame's write is under way and cannot end, so the next frame waits behind it.
+    const bool bWriting = WaitUntilTrue([&] { return stalled.Available() > 0; });
+    std::thread queuedSender([&] { send(queued, strSmall); });
+    frontSender.join();
+    queuedSender.join();
+    ASSERT_TRUE(bWriting);
+
+    EXPECT_EQ(front.iResult.load(), 0);
+    EXPECT_EQ(front.iError.load(), NET_ERR_TIMEOUT);
+    EXPECT_EQ(queued.iResult.load(), 0);
+    EXPECT_EQ(queued.iError.load(), NET_ERR_NOT_CONNECTED);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TestClient.h"
 
 #include <algorithm>
+#include <thread>
 
 std::string Url(const std::string& strHost, uint16_t usPort, const std::string& strPath) {
     return "ws://" + strHost + ":" + std::to_string(usPort) + strPath;
@@ -43,4 +44,13 @@ bool WaitForText(CEventRecorder& recorder, int32_t iHandle, const std::string& s
         const auto vecTexts = TextsOf(events, iHandle);
         return std::find(vecTexts.begin(), vecTexts.end(), strText) != vecTexts.end();
     });
+}
+
+bool WaitUntilTrue(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }

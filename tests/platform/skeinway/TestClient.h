@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,8 @@ int32_t SendText(int32_t iHandle, const std::string& strText);
 std::vector<std::string> TextsOf(const CEventRecorder::Events& events, int32_t iHandle);
 // Waits until the handle has received a text equal to strText.
 bool WaitForText(CEventRecorder& recorder, int32_t iHandle, const std::string& strText);
+// Waits until pred holds, without a pause between its calls, for conditions that no event tells.
+bool WaitUntilTrue(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Destroys its handle when it goes, so that no callback outlives the recorder declared before it.
 class CScopedHandle {

@@ -6,6 +6,7 @@ answers these commands (a trailing zero byte of a command is ignored):
                     whole message, n being the frames it came in
   ECHO <text>       "<text>"
   BIG <n>           one text message of n bytes of the test pattern
+  BINARY <text>     a binary message of the text's bytes, then the text message "after <text>"
   FLOOD <n> <size>  n text messages of size bytes, as fast as it can
   NUMBERED <n> <size>  n text messages of size bytes, each starting with its number (8 digits
                     and a space), as fast as the client takes them
@@ -65,6 +66,9 @@ async def answer(ws, message):
         await ws.send(args)
     elif command == "BIG":
         await ws.send(pattern(int(args)))
+    elif command == "BINARY":
+        await ws.send(args.encode())
+        await ws.send("after " + args)
     elif command == "FLOOD":
         count, size = (int(v) for v in args.split())
         text = pattern(size)

@@ -19,7 +19,8 @@ void CScriptedTransport::Reset() {
     m_vecSent.clear();
     m_vecAcks.clear();
     m_vecLive.clear();
-    m_mapConnections.clear();
+    m_mapOpenConnections.clear();
+    m_uLastConnection = 0;
     m_iCreateError = 0;
     m_iSendError = 0;
 }
@@ -45,23 +46,23 @@ void CScriptedTransport::ReportOn(int32_t iHandle, uint32_t uConnectionId, int32
 
 uint32_t CScriptedTransport::OpenConnection(int32_t iHandle) const {
     std::lock_guard<std::mutex> lock(m_mtx);
-    auto it = m_mapConnections.find(iHandle);
-    return it != m_mapConnections.end() ? it->second.uOpen : 0;
+    auto it = m_mapOpenConnections.find(iHandle);
+    return it != m_mapOpenConnections.end() ? it->second : 0;
 }
 
 uint32_t CScriptedTransport::NumberEvent(int32_t iHandle, int32_t iType) {
     std::lock_guard<std::mutex> lock(m_mtx);
-    Connections& connections = m_mapConnections[iHandle];
+    uint32_t& uOpen = m_mapOpenConnections[iHandle];
     switch (iType) {
         case ESTABLISH_MSG:
-            connections.uOpen = ++connections.uLast;
-            return connections.uOpen;
+            uOpen = ++m_uLastConnection;
+            return uOpen;
         case TEXT_MSG:
-            return connections.uOpen;
+            return uOpen;
         case NO_TYPE:
         case CLOSE_MSG: {
-            const uint32_t uEnded = connections.uOpen;
-            connections.uOpen = 0;
+            const uint32_t uEnded = uOpen;
+            uOpen = 0;
             return uEnded;
         }
         default:
@@ -154,8 +155,8 @@ int32_t CScriptedTransport::SendAs(int32_t iHandle, bool bBound, uint32_t uConne
     std::lock_guard<std::mutex> lock(m_mtx);
     int32_t iError = m_iSendError;
     if (iError == 0 && bBound) {
-        auto it = m_mapConnections.find(iHandle);
-        const uint32_t uOpen = it != m_mapConnections.end() ? it->second.uOpen : 0;
+        auto it = m_mapOpenConnections.find(iHandle);
+        const uint32_t uOpen = it != m_mapOpenConnections.end() ? it->second : 0;
         if (uConnectionId == 0 || uConnectionId != uOpen) iError = NET_ERR_NOT_CONNECTED;
     }
     m_vecSent.push_back({iHandle, iMsgType, iFinal, std::string(pData, uiLen), bBound, uConnectionId, iError == 0});

@@ -43,7 +43,8 @@ public:
 
     static CScriptedTransport& Instance();
 
-    // Forgets every call and script; handle numbers go on growing.
+    // Forgets every call and script; handle numbers go on growing, connections are numbered
+    // from 1 again.
     void Reset();
     // The next Create fails with this library error code.
     void FailNextCreate(int32_t iError);
@@ -52,8 +53,9 @@ public:
 
     // Reports an event of the handle to the callback of its parameter block, on the calling
     // thread, as the library's thread would; also after the handle was destroyed, for races.
-    // It numbers connections as the library does: ESTABLISH_MSG opens the handle's next one,
-    // which TEXT_MSG carries and NO_TYPE or CLOSE_MSG carries and ends; other events carry 0.
+    // It numbers connections as the library does, from one counter for every handle:
+    // ESTABLISH_MSG opens the next one on its handle, which TEXT_MSG carries and NO_TYPE or
+    // CLOSE_MSG carries and ends; other events carry 0.
     void Report(int32_t iHandle, int32_t iType, const char* pPayload = nullptr, uint32_t uiLen = 0);
     // Reports an event carrying exactly this connection number, changing no connection.
     void ReportOn(int32_t iHandle, uint32_t uConnectionId, int32_t iType, const char* pPayload = nullptr,
@@ -90,10 +92,6 @@ private:
     int32_t SendAs(int32_t iHandle, bool bBound, uint32_t uConnectionId, int32_t iMsgType, int32_t iFinal,
                    const char* pData, uint32_t uiLen);
 
-    struct Connections {
-        uint32_t uLast = 0;
-        uint32_t uOpen = 0;
-    };
 
     mutable std::mutex m_mtx;
     std::vector<Call> m_vecCalls;
@@ -101,7 +99,8 @@ private:
     std::vector<Sent> m_vecSent;
     std::vector<Ack> m_vecAcks;
     std::vector<int32_t> m_vecLive;
-    std::map<int32_t, Connections> m_mapConnections;
+    std::map<int32_t, uint32_t> m_mapOpenConnections;  // 0 while none is open
+    uint32_t m_uLastConnection = 0;
     int32_t m_iLastHandle = 100;
     int32_t m_iCreateError = 0;
     int32_t m_iSendError = 0;

@@ -293,14 +293,16 @@ TEST_F(WebSocketClientTest, EventsCarryTheTransportsConnectionNumber) {
     const int32_t iNext = Establish();
     m_transport.Report(iNext, NO_TYPE);
     m_transport.Report(iNext, ESTABLISH_MSG);
-    EXPECT_EQ(m_pClient->GetConnectionId(), 2u);
+    const uint32_t uOpen = m_transport.OpenConnection(iNext);
+    ASSERT_NE(uOpen, 0u);
+    EXPECT_EQ(m_pClient->GetConnectionId(), uOpen);
     Delivered();
     EXPECT_TRUE(m_pClient->DisconnectServer());
     EXPECT_EQ(m_pClient->GetConnectionId(), 0u);
     const auto vecEvents = Delivered();
     ASSERT_EQ(vecEvents.size(), 1u);
     EXPECT_EQ(vecEvents[0].iType, IWebSocketClientObserver::CloseMsg);
-    EXPECT_EQ(vecEvents[0].uConnectionId, 2u);
+    EXPECT_EQ(vecEvents[0].uConnectionId, uOpen);
 }
 
 TEST_F(WebSocketClientTest, ABoundSendGoesOutOnItsOwnConnectionOnly) {

@@ -65,4 +65,46 @@ TEST(BatchSplitter, SplitKeepsBatchesItAlreadyHoldsAndResetDoesNot) {
     EXPECT_EQ(vecBatch, Numbers(20, 1));
 }
 
+// Counts its copies, so that a test can tell a list moved through the splitter from a copied one.
+struct CCopyCounted {
+    explicit CCopyCounted(int iValue) : i(iValue) {}
+    CCopyCounted(const CCopyCounted& other) : i(other.i) { ++s_iCopies; }
+    CCopyCounted(CCopyCounted&&) = default;
+    CCopyCounted& operator=(const CCopyCounted& other) {
+        i = other.i;
+        ++s_iCopies;
+        return *this;
+    }
+    CCopyCounted& operator=(CCopyCounted&&) = default;
+    int i;
+    static int s_iCopies;
+};
+int CCopyCounted::s_iCopies = 0;
+
+// A list handed over by move is taken apart entry by entry, not copied, and gives its room back
+// at once; a batch is taken out the same way. A constant list is copied and stays as it was.
+TEST(BatchSplitter, AMovedListIsMovedThroughAndAConstantOneCopied) {
+    std::vector<CCopyCounted> vecList;
+    for (int i = 0; i < 5; ++i) {
+        vecList.emplace_back(i);
+    }
+    Tamber::CBatchSplitter<CCopyCounted> splitter;
+    splitter.SetBatchSize(2);
+    CCopyCounted::s_iCopies = 0;
+    splitter.Reset(vecList);
+    EXPECT_EQ(CCopyCounted::s_iCopies, 5);
+    EXPECT_EQ(vecList.size(), 5u);
+
+    CCopyCounted::s_iCopies = 0;
+    splitter.Reset(std::move(vecList));
+    EXPECT_EQ(CCopyCounted::s_iCopies, 0);
+    EXPECT_EQ(vecList.capacity(), 0u);  // NOLINT(bugprone-use-after-move): emptied on purpose
+    std::vector<CCopyCounted> vecBatch;
+    splitter.TakeBatch(2, vecBatch);
+    EXPECT_EQ(CCopyCounted::s_iCopies, 0);
+    ASSERT_EQ(vecBatch.size(), 1u);
+    EXPECT_EQ(vecBatch[0].i, 4);
+    EXPECT_EQ(splitter.GetBatchCount(), 3);
+}
+
 }  // namespace
