@@ -375,7 +375,7 @@ TEST_F(UpgradeServerManagerTest, ADeleteWhoseDestroyTaskCannotBeMadeEndsTheServe
     ServerRef pHeld = m_pManager->AddUpgradeServer("held", Address("10.0.0.1", 80), false);
     ASSERT_TRUE(pHeld);
     {
-        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        CFailNothrowNew failTask(CFailNothrowNew::Size{sizeof(Tamber::CDestroyEntityTask)});
         EXPECT_TRUE(m_pManager->DeleteUpgradeServer(pHeld->GetGUID()));
         ASSERT_TRUE(failTask.Failed());
     }
@@ -396,7 +396,7 @@ TEST_F(UpgradeServerManagerTest, ADeleteWhoseDestroyTaskCannotBeMadeEndsTheServe
     ASSERT_TRUE(DrainWorkThread());  // the key request's task lets go of the server
     pServer = nullptr;
     {
-        CFailNothrowNew failTask(sizeof(Tamber::CDestroyEntityTask));
+        CFailNothrowNew failTask(CFailNothrowNew::Size{sizeof(Tamber::CDestroyEntityTask)});
         EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
         ASSERT_TRUE(failTask.Failed());
     }

@@ -129,7 +129,7 @@ TEST_F(UpgradeServerTest, FailedClientCreationPassesTheTransportErrorOn) {
 TEST_F(UpgradeServerTest, AServerWhoseClientCannotBeMadeConnectsNothingAndDropsItsLists) {
     ServerRef pServer;
     {
-        CFailNothrowNew failClient(sizeof(Tamber::CWebSocketClient));
+        CFailNothrowNew failClient(CFailNothrowNew::Size{sizeof(Tamber::CWebSocketClient)});
         pServer = MakeServer("GUID-NO-CLIENT");
         ASSERT_TRUE(failClient.Failed());
     }
