@@ -13,6 +13,7 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -108,9 +109,8 @@ TEST_F(WebSocketClientOverTransport, EachKindOfFailureIsLoggedOnceAtWarnWithItsS
         // The event and the last error are as they always were.
         const auto vecErrors = m_observer.Errors();
         ASSERT_FALSE(vecErrors.empty());
-        EXPECT_EQ(vecErrors.back().iModule, 17);
-        EXPECT_EQ(vecErrors.back().iCode, 7);
-        EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::ErrorCode{});
+        EXPECT_EQ(vecErrors.back(), Tamber::kErrorNotConnected);
+        EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::kNoError);
         m_client.DisconnectServer();
     }
 }
