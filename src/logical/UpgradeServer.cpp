@@ -28,9 +28,6 @@ namespace {
 const char* const kCryptoLogModule = "Tamber";
 const char* const kClientLogModule = "mrb";
 
-const Corvel::Error::ErrorCode kErrorDeletedOrOpen = {0, 2};
-const Corvel::Error::ErrorCode kErrorDisabled = {0, 123};
-
 // What of a received text goes into its log line: the line holds less anyway, and a text of
 // many megabytes is not scanned whole for it.
 const size_t kLoggedTextBytes = 4096;

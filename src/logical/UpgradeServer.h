@@ -15,6 +15,7 @@
 #include "logical/KeyExchangeContext.h"
 #include "logical/NetworkComm/WebSocket/IWebSocketClientObserver.h"
 #include "logical/NetworkComm/protocol/AESAlgorithm.h"
+#include "logical/UpgradeServerErrors.h"
 #include "orvanedesk/AddDeviceParam.h"
 #include "orvanedesk/DevUpdateParam.h"
 #include "orvanedesk/IAbstractUpgradeServerObserver.h"

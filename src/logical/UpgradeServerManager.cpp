@@ -119,11 +119,11 @@ CUpgradeServerManager::ServerRef CUpgradeServerManager::AddUpgradeServer(const s
                                                                          bool bAutoAdded) {
     TAMBER_DCHECK_ON_GUI_THREAD();
     if (static_cast<size_t>(GetUpgradeServerCount()) >= kMaxServers) {
-        Corvel::Error::SetLastError({0, 118});
+        Corvel::Error::SetLastError(kErrorServerLimit);
         return ServerRef();
     }
     if (IsAddressUsed(stServerInfo, std::string())) {
-        Corvel::Error::SetLastError({0, 108});
+        Corvel::Error::SetLastError(kErrorEndpointTaken);
         return ServerRef();
     }
     const std::string strGUID = Corvel::GuidUtil::CreateGuid();
@@ -175,7 +175,7 @@ bool CUpgradeServerManager::DeleteUpgradeServer(const std::string& strGUID) {
         boost::unique_lock<boost::shared_mutex> lock(m_mutexUpgradeServer);
         auto it = m_mapUpgradeServer.find(strGUID);
         if (it == m_mapUpgradeServer.end()) {
-            Corvel::Error::SetLastError({0, 103});
+            Corvel::Error::SetLastError(kErrorNoSuchGuid);
             lock.unlock();
             CUpgradeServerDBConn::CommitTransaction();
             return false;

@@ -12,6 +12,7 @@
 #include "foundation/ScopedRefPtr.h"
 #include "logical/DatabaseSession/UpgradeServerDBInfo.h"
 #include "logical/UpgradeServer.h"
+#include "logical/UpgradeServerErrors.h"
 #include "orvanedesk/IAbstractUpgradeServerManagerObserver.h"
 #include "orvanedesk/ServerInfo.h"
 

@@ -12,7 +12,7 @@ namespace Tamber {
 bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::ServerInfo& stServerInfo) {
     TAMBER_DCHECK_ON_GUI_THREAD();
     if (!IsAlive()) {
-        Corvel::Error::SetLastError({0, 2});
+        Corvel::Error::SetLastError(kErrorDeletedOrOpen);
         return false;
     }
     orvanedesk::ServerInfo stCurrent;
@@ -27,7 +27,7 @@ bool CUpgradeServer::Modify(const std::string& strName, const orvanedesk::Server
         stCurrent.strAddress != stServerInfo.strAddress || stCurrent.usPort != stServerInfo.usPort;
     const bool bNameChanged = strCurrentName != strName;
     if (bAddressChanged && Corvel::CSingleton<CUpgradeServerManager>::Instance().IsAddressUsed(stServerInfo, GetGUID())) {
-        Corvel::Error::SetLastError({0, 108});
+        Corvel::Error::SetLastError(kErrorEndpointTaken);
         return false;
     }
     if (!bAddressChanged && !bNameChanged) {

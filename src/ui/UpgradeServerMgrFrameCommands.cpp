@@ -18,6 +18,7 @@
 #include "guitoolkit/WaitWatcher.h"
 #include "guitoolkit/WarningDlg.h"
 #include "logical/UpgradeServer.h"
+#include "logical/UpgradeServerErrors.h"
 #include "logical/UpgradeServerManager.h"
 #include "orvanedesk/OperationLogStruct.h"
 #include "orvanedesk/ServerInfo.h"
@@ -133,7 +134,7 @@ void CUpgradeServerMgrFrame::ChangeOne(bool (CUpgradeServerMgrModel::*pfnChange)
                                        orvanedesk::OperationLogStruct::LogType eLogType,
                                        LPUpgradeServerLoginParam pDeviceLoginInfo) {
     // A change that fails without a reason of its own must not show an older one.
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     if ((m_pUpgradeServerMgrModel->*pfnChange)(pDeviceLoginInfo)) {
         WriteLog(eLogType, *pDeviceLoginInfo);
     } else {
@@ -171,15 +172,15 @@ void CUpgradeServerMgrFrame::OnModifyBtnClicked() {
     }
     // Rows may have come and gone while the dialog was open: the server is found by its GUID
     // again, which the dialog leaves alone.
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     const QModelIndex miServer = SourceIndexOf(stDeviceLoginInfo.strGUID);
     if (miServer.isValid() && m_pUpgradeServerMgrModel->ModifyDevice(&stDeviceLoginInfo, miServer)) {
         WriteLog(orvanedesk::OperationLogStruct::UpgradeServerModified, stDeviceLoginInfo);
         return;
     }
     // Only a server that is gone fails without a reason.
-    if (Corvel::Error::GetLastError() == Corvel::Error::ErrorCode{0, 0}) {
-        Corvel::Error::SetLastError({0, 103});
+    if (Corvel::Error::GetLastError() == Corvel::Error::kNoError) {
+        Corvel::Error::SetLastError(kErrorNoSuchGuid);
     }
     InformationMgr()->ShowLastErrorInfo(Controller()->GetErrorInfo(), QString(), QObject::tr("Modify device failed!"),
                                         this);

@@ -16,6 +16,7 @@ namespace Tamber {
 
 namespace {
 
+using Model = CUpgradeServerMgrModel;
 using Source = Quenvale::CIUpgradeServerManagerModel;
 
 const int kColumnCount = 5;
@@ -30,20 +31,20 @@ struct KeyMapping {
 // The source keeps every datum in its column 0.
 const KeyMapping kKeyMappings[] = {
     {0, Qt::DisplayRole, 0, Source::KEY_NAME},
-    {0, 361, 0, Source::KEY_CONNECTED},
+    {0, Model::kConnectedRole, 0, Source::KEY_CONNECTED},
     {0, Qt::DecorationRole, 0, Source::KEY_SERVER_ICON},
-    {0, 436, 0, Source::KEY_KEY_EXCHANGED},
-    {0, 466, 0, Source::KEY_CONNECT_ERROR_MODULE},
-    {0, 441, 0, Source::KEY_CONNECT_ERROR_CODE},
+    {0, Model::kKeyExchangedRole, 0, Source::KEY_KEY_EXCHANGED},
+    {0, Model::kConnectErrorModuleRole, 0, Source::KEY_CONNECT_ERROR_MODULE},
+    {0, Model::kConnectErrorCodeRole, 0, Source::KEY_CONNECT_ERROR_CODE},
     {1, Qt::DisplayRole, 0, Source::KEY_ADDRESS},
-    {1, 361, 0, Source::KEY_CONNECTED},
+    {1, Model::kConnectedRole, 0, Source::KEY_CONNECTED},
     {2, Qt::DisplayRole, 0, Source::KEY_PORT},
-    {2, 361, 0, Source::KEY_CONNECTED},
+    {2, Model::kConnectedRole, 0, Source::KEY_CONNECTED},
     {3, Qt::DecorationRole, 0, Source::KEY_STATUS_ICON},
-    {3, 361, 0, Source::KEY_CONNECTED},
+    {3, Model::kConnectedRole, 0, Source::KEY_CONNECTED},
     {3, Qt::ToolTipRole, 0, Source::KEY_STATUS_TEXT},
-    {4, 436, 0, Source::KEY_REFRESH_ICON},
-    {4, 361, 0, Source::KEY_CONNECTED},
+    {4, Model::kRefreshIconRole, 0, Source::KEY_REFRESH_ICON},
+    {4, Model::kConnectedRole, 0, Source::KEY_CONNECTED},
 };
 
 CUpgradeServerManager& Manager() {

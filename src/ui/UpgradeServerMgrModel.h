@@ -27,7 +27,16 @@ class CUpgradeServerMgrModel : public OrvaneGUIToolkit::CCombination_Model {
 
 public:
     // The GUID text of a row's server, in every column.
-    static const int kGuidRole = Quenvale::CIUpgradeServerManagerModel::ROLE_GUID;
+    static constexpr int kGuidRole = Quenvale::CIUpgradeServerManagerModel::ROLE_GUID;
+    // The host toolkit's roles that the table answers besides Qt's, with what each gives.
+    // Every column: bool, the server's link is established.
+    static constexpr int kConnectedRole = 361;
+    // Column 0: bool, the keys are agreed. Column 4: the refresh icon (QIcon), under the same role.
+    static constexpr int kKeyExchangedRole = 436;
+    static constexpr int kRefreshIconRole = 436;
+    // Column 0: int, the module and the code of the link's last failure.
+    static constexpr int kConnectErrorModuleRole = 466;
+    static constexpr int kConnectErrorCodeRole = 441;
 
     CUpgradeServerMgrModel(QObject* pParent, QWidget* pWidget);
     ~CUpgradeServerMgrModel() override;

@@ -8,6 +8,7 @@
 #include "ScriptedTransport.h"
 #include "corvel/Error.h"
 #include "host/GlobalTimer.h"
+#include "logical/UpgradeServerErrors.h"
 
 namespace {
 
@@ -59,11 +60,11 @@ TEST_F(GlobalTimerTest, APassLeavesAServerWhoseClientHoldsAHandleAlone) {
     ASSERT_TRUE(LocalServer()->IsClientOpen());
     const ServerRef pSecond = AddServer("second");
 
-    // Connect on a server with a handle would fail with {0, 2}.
-    Corvel::Error::SetLastError({0, 0});
+    // Connect on a server with a handle would fail with Tamber::kErrorDeletedOrOpen.
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     Pass(timer);
     EXPECT_TRUE(pSecond->IsClientOpen());
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 0}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::kNoError);
 }
 
 // The host gave the local server another port while it was connected: the link stays while it
@@ -105,9 +106,9 @@ TEST_F(GlobalTimerTest, ADisabledServerIsAskedOnEveryPassAndStaysUnconnected) {
     Tamber::CGlobalTimer timer;
     for (int iPass = 0; iPass < 2; ++iPass) {
         SCOPED_TRACE(iPass);
-        Corvel::Error::SetLastError({0, 0});
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
         Pass(timer);
-        EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 123}));
+        EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDisabled);
         EXPECT_FALSE(pLocal->IsClientOpen());
     }
 }
@@ -115,9 +116,9 @@ TEST_F(GlobalTimerTest, ADisabledServerIsAskedOnEveryPassAndStaysUnconnected) {
 TEST_F(GlobalTimerTest, APassWithoutServersDoesNothing) {
     ASSERT_TRUE(Manager().DeleteUpgradeServer(LocalServer()->GetGUID()));
     Tamber::CGlobalTimer timer;
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     Pass(timer);
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 0}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::kNoError);
     EXPECT_EQ(Manager().GetUpgradeServerCount(), 0);
 }
 

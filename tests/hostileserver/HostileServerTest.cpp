@@ -21,6 +21,7 @@
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
 #include "logical/AddDevicesTask.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "logical/UpgradeServer.h"
 #include "logical/UpgradeServerManager.h"
 #include "support/LogCapture.h"
@@ -379,7 +380,7 @@ TEST_F(HostileServerTest, TransportFailuresAreLoggedOnceWithTheirStep) {
             ASSERT_TRUE(server.Ok({{"cmd", "send_raw"}, {"hex", c.pszFrame}}));
         }
         ASSERT_TRUE(events.WaitForType(Observer::ConnectFailed));
-        EXPECT_EQ(pServer->GetConnectError(), (Corvel::Error::ErrorCode{17, 7}));
+        EXPECT_EQ(pServer->GetConnectError(), Tamber::kErrorNotConnected);
         EXPECT_TRUE(logs.WaitFor(Level::kWarn, "mrb", c.pszStep));
         // Before the transport's next attempt, three seconds on.
         pServer->Disconnect();

@@ -34,7 +34,8 @@ using TamberTest::CReferenceServerRun;
 namespace {
 
 const int kTimeoutMs = 30000;
-// What the page's table answers for a server whose link is established.
+// What the page's table answers for a server whose link is established: the page model's
+// kConnectedRole, which the host reads through the model alone.
 const int kConnectedRole = 361;
 
 CPublicClientController* Controller() {

@@ -20,6 +20,7 @@
 #include "corvel/Error.h"
 #include "corvel/FileUtil.h"
 #include "guitoolkit/ObjectSingleton.h"
+#include "quenvale/LastErrorCodes.h"
 #include "quenvale/PublicClientController.h"
 
 namespace {
@@ -270,7 +271,9 @@ TEST_F(HostProgramTest, HeadlessRunWithoutAReachableServerSaysSoAndFails) {
     EXPECT_EQ(host.Finish(), 3) << host.Output().toStdString();
     EXPECT_FALSE(TamberTest::HasSanitizerReport(host.Error())) << host.Error().toStdString();
 
-    const QString strFailed = QString("connection to 127.0.0.1:%1 failed: %2 (error 17,7)").arg(usPort).arg(ErrorText({17, 7}));
+    const QString strFailed = QString("connection to 127.0.0.1:%1 failed: %2 (error 17,7)")
+                                  .arg(usPort)
+                                  .arg(ErrorText(Quenvale::kErrorNotConnected));
     EXPECT_FALSE(host.Lines().filter(QRegularExpression("^server \\S+: " + QRegularExpression::escape(strFailed) + "$"))
                      .isEmpty())
         << host.Output().toStdString();

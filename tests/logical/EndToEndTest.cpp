@@ -18,6 +18,7 @@
 #include "logical/AddDevicesTask.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
 #include "logical/DelDevicesTask.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "logical/UpgradeDevicesTask.h"
 #include "logical/UpgradeServer.h"
 #include "logical/UpgradeServerManager.h"
@@ -246,7 +247,7 @@ TEST_F(EndToEndTest, ServerDownAtStartIsReachedThroughTheTransportsReconnection)
     ASSERT_TRUE(pServer->Connect());
     ASSERT_TRUE(m_events.WaitForType(Observer::ConnectFailed));
     EXPECT_TRUE(pServer->IsClientOpen());  // the transport keeps trying with the same handle
-    EXPECT_EQ(pServer->GetConnectError(), (Corvel::Error::ErrorCode{17, 7}));
+    EXPECT_EQ(pServer->GetConnectError(), Tamber::kErrorNotConnected);
 
     ASSERT_TRUE(m_reference.Command({{"cmd", "start_listening"}}).value("ok").toBool());
     ASSERT_TRUE(m_events.WaitForType(Observer::KeyExchanged));

@@ -16,6 +16,7 @@
 #include "logical/AddDevicesTask.h"
 #include "logical/DestroyEntityTask.h"
 #include "logical/DatabaseSession/UpgradeServerDBConn.h"
+#include "logical/UpgradeServerErrors.h"
 #include "logical/UpgradeServerManager.h"
 #include "peltrix/SQLite3Conn.h"
 #include "support/FailNothrowNew.h"
@@ -206,18 +207,18 @@ TEST_F(UpgradeServerManagerTest, StartLoadsStoredRowsWithoutAnnouncingThem) {
 
 TEST_F(UpgradeServerManagerTest, AddRefusesAThirdServerAndAUsedAddress) {
     Init();  // the local server 127.0.0.1:8090
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     EXPECT_FALSE(m_pManager->AddUpgradeServer("same", Address("127.0.0.1", 8090), false));
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 108}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorEndpointTaken);
     // The same machine by another name is another address text.
     ServerRef pSecond = m_pManager->AddUpgradeServer("by name", Address("localhost", 8090), false);
     ASSERT_TRUE(pSecond);
     EXPECT_FALSE(pSecond->IsAutoAdded());
     EXPECT_FALSE(m_pManager->AddUpgradeServer("third", Address("10.0.0.3", 1), false));
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 118}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorServerLimit);
     // With two servers the count is tested first.
     EXPECT_FALSE(m_pManager->AddUpgradeServer("same again", Address("127.0.0.1", 8090), false));
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 118}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorServerLimit);
     EXPECT_EQ(StoredRows().size(), 2u);
     EXPECT_EQ(ManagerEventTypes(), std::vector<int32_t>({ManagerObserver::ServerAdded, ManagerObserver::ServerAdded}));
     EXPECT_EQ(m_transport.CreatedCount(), 0);
@@ -245,9 +246,9 @@ TEST_F(UpgradeServerManagerTest, DeleteRemovesTheServerAndRemembersTheLocalOne) 
     ASSERT_TRUE(pUser);
     const std::string strUser = pUser->GetGUID();
 
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     EXPECT_FALSE(m_pManager->DeleteUpgradeServer("NO-SUCH-GUID"));
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 103}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorNoSuchGuid);
     EXPECT_EQ(Servers().size(), 2u);
 
     EXPECT_TRUE(m_pManager->DeleteUpgradeServer(strUser));
@@ -380,9 +381,9 @@ TEST_F(UpgradeServerManagerTest, ADeleteWhoseDestroyTaskCannotBeMadeEndsTheServe
         ASSERT_TRUE(failTask.Failed());
     }
     EXPECT_FALSE(pHeld->IsAlive());
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     EXPECT_FALSE(pHeld->Connect());
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDeletedOrOpen);
     pHeld = nullptr;
 
     ServerRef pServer = m_pManager->AddUpgradeServer("deleted", Address("10.0.0.2", 80), false);
@@ -430,7 +431,7 @@ TEST_F(UpgradeServerManagerTest, AnAddWhoseRowIsNotStoredFailsAndLeavesNothing) 
         TamberTest::CLogCapture logs;
         {
             CPluginDatabaseLock lock(testCase.eLock);
-            Corvel::Error::SetLastError({0, 0});
+            Corvel::Error::SetLastError(Corvel::Error::kNoError);
             EXPECT_FALSE(m_pManager->AddUpgradeServer("lost", Address("10.0.0.1", 80), false));
             EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDatabaseWrite);
         }
@@ -726,20 +727,23 @@ TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
         Row stStored;  // the server's row afterwards
     };
     const std::vector<Case> vecCases = {
-        {"nothing differs", "127.0.0.1", Address("127.0.0.1", 8090), true, {0, 0}, {}, {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
-        {"new name, used address", "renamed", Address("10.0.0.2", 82), false, {0, 108}, {}, {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
-        {"port only", "127.0.0.1", Address("127.0.0.1", 8091), true, {0, 0}, {Observer::AddressChanged},
+        {"nothing differs", "127.0.0.1", Address("127.0.0.1", 8090), true, Corvel::Error::kNoError, {},
+         {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
+        {"new name, used address", "renamed", Address("10.0.0.2", 82), false, Tamber::kErrorEndpointTaken, {},
+         {strGUID, "127.0.0.1", "127.0.0.1", 8090, 1}},
+        {"port only", "127.0.0.1", Address("127.0.0.1", 8091), true, Corvel::Error::kNoError, {Observer::AddressChanged},
          {strGUID, "127.0.0.1", "127.0.0.1", 8091, 1}},
-        {"name only", "Ann's", Address("127.0.0.1", 8091), true, {0, 0}, {Observer::NameChanged},
+        {"name only", "Ann's", Address("127.0.0.1", 8091), true, Corvel::Error::kNoError, {Observer::NameChanged},
          {strGUID, "Ann's", "127.0.0.1", 8091, 1}},
-        {"both", "both", Address("10.0.0.5", 85), true, {0, 0}, {Observer::AddressChanged, Observer::NameChanged},
+        {"both", "both", Address("10.0.0.5", 85), true, Corvel::Error::kNoError,
+         {Observer::AddressChanged, Observer::NameChanged},
          {strGUID, "both", "10.0.0.5", 85, 1}},
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
         CServerEventRecorder events;
         pServer->AddObserver(&events);
-        Corvel::Error::SetLastError({0, 0});
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
         EXPECT_EQ(pServer->Modify(testCase.strName, testCase.stInfo), testCase.bExpected);
         EXPECT_EQ(Corvel::Error::GetLastError(), testCase.stError);
         ASSERT_TRUE(DrainNotifyLoop());
@@ -773,9 +777,9 @@ TEST_F(UpgradeServerManagerTest, ModifyChangesWhatDiffersAndWritesTheRow) {
 
     ASSERT_TRUE(m_pManager->DeleteUpgradeServer(strGUID));
     EXPECT_FALSE(pServer->Modify("late", Address("10.0.0.7", 87)));
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDeletedOrOpen);
     EXPECT_FALSE(pServer->Connect());
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDeletedOrOpen);
 }
 
 // A modify whose row cannot be written changes nothing: the server keeps its name and
@@ -787,7 +791,7 @@ TEST_F(UpgradeServerManagerTest, AModifyWhoseRowIsNotWrittenFailsAndChangesNothi
     pServer->AddObserver(&events);
     {
         CPluginDatabaseLock lock(CPluginDatabaseLock::kWrite);
-        Corvel::Error::SetLastError({0, 0});
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
         EXPECT_FALSE(pServer->Modify("renamed", Address("10.0.0.5", 85)));
         EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDatabaseWrite);
     }

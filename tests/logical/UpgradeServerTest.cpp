@@ -14,6 +14,8 @@
 #include "foundation/ThreadCheck.h"
 #include "logical/AddDevicesTask.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
+#include "logical/UpgradeServerErrors.h"
 #include "support/FailNothrowNew.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
@@ -85,11 +87,11 @@ TEST_F(UpgradeServerTest, ConnectChecksInOrderAndSetsTheirLastErrors) {
         ErrorCode stExpected;
     };
     const std::vector<Case> vecCases = {
-        {"deleted and disabled", true, false, false, false, false, {0, 2}},
-        {"disabled", false, false, false, false, false, {0, 123}},
-        {"handle open", false, true, true, false, false, {0, 2}},
-        {"handle kept after a failure", false, true, true, true, false, {0, 2}},
-        {"fresh", false, true, false, false, true, {0, 0}},
+        {"deleted and disabled", true, false, false, false, false, Tamber::kErrorDeletedOrOpen},
+        {"disabled", false, false, false, false, false, Tamber::kErrorDisabled},
+        {"handle open", false, true, true, false, false, Tamber::kErrorDeletedOrOpen},
+        {"handle kept after a failure", false, true, true, true, false, Tamber::kErrorDeletedOrOpen},
+        {"fresh", false, true, false, false, true, Corvel::Error::kNoError},
     };
     for (const Case& testCase : vecCases) {
         SCOPED_TRACE(testCase.pszName);
@@ -105,7 +107,7 @@ TEST_F(UpgradeServerTest, ConnectChecksInOrderAndSetsTheirLastErrors) {
             pServer->Invalidate();
         }
         const int iCreatedBefore = m_transport.CreatedCount();
-        Corvel::Error::SetLastError({0, 0});
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
         EXPECT_EQ(pServer->Connect(), testCase.bExpected);
         EXPECT_EQ(Corvel::Error::GetLastError(), testCase.stExpected);
         EXPECT_EQ(m_transport.CreatedCount(), iCreatedBefore + (testCase.bExpected ? 1 : 0));
@@ -116,7 +118,7 @@ TEST_F(UpgradeServerTest, ConnectChecksInOrderAndSetsTheirLastErrors) {
 TEST_F(UpgradeServerTest, FailedClientCreationPassesTheTransportErrorOn) {
     m_transport.FailNextCreate(NET_ERR_NO_RESOURCE);
     EXPECT_FALSE(m_pServer->Connect());
-    const ErrorCode stExpected = {17, NET_ERR_NO_RESOURCE};
+    const ErrorCode stExpected = Tamber::TransportError(NET_ERR_NO_RESOURCE);
     EXPECT_EQ(Corvel::Error::GetLastError(), stExpected);
     ASSERT_TRUE(m_events.WaitForType(Observer::ConnectFailed));
     EXPECT_EQ(m_events.Events()[0].stError, stExpected);
@@ -133,7 +135,7 @@ TEST_F(UpgradeServerTest, AServerWhoseClientCannotBeMadeConnectsNothingAndDropsI
         pServer = MakeServer("GUID-NO-CLIENT");
         ASSERT_TRUE(failClient.Failed());
     }
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     EXPECT_FALSE(pServer->Connect());
     EXPECT_TRUE(pServer->Disconnect());
     pServer->RefreshConnection();
@@ -163,7 +165,7 @@ TEST_F(UpgradeServerTest, ClientEventsBecomeNotificationsInOrder) {
 
     m_transport.Lose(iHandle);
     ASSERT_TRUE(m_events.WaitForType(Observer::ConnectFailed));
-    const ErrorCode stLost = {17, 7};
+    const ErrorCode stLost = Tamber::kErrorNotConnected;
     EXPECT_EQ(m_events.Events().back().stError, stLost);
     EXPECT_EQ(m_pServer->GetConnectError(), stLost);
     EXPECT_FALSE(m_pServer->IsConnected());
@@ -198,7 +200,7 @@ TEST_F(UpgradeServerTest, DisconnectAndSetEnableActOnlyWhenTheHandleSaysSo) {
 
     m_pServer->Invalidate();
     EXPECT_FALSE(m_pServer->Disconnect());
-    EXPECT_EQ(Corvel::Error::GetLastError(), (ErrorCode{0, 2}));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorDeletedOrOpen);
     ASSERT_TRUE(DrainNotifyLoop());
     EXPECT_EQ(m_events.Types(), std::vector<int32_t>({Observer::Disconnected}));
 }

@@ -26,8 +26,11 @@
 #include "guitoolkit/ChaseDialog.h"
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/WarningDlg.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "logical/UpgradeServer.h"
+#include "logical/UpgradeServerErrors.h"
 #include "quenvale/InformationMgr.h"
+#include "quenvale/LastErrorCodes.h"
 #include "quenvale/PublicClientController.h"
 #include "support/FailNothrowNew.h"
 #include "ui/AddUpgradeServerDialog.h"
@@ -129,6 +132,9 @@ private slots:
     void Settings_ApplyTheHostsPortAndSwitch_data();
     void Settings_ApplyTheHostsPortAndSwitch();
 
+    void Errors_AreTheOnesTheHostHasTextsFor_data();
+    void Errors_AreTheOnesTheHostHasTextsFor();
+
 private:
     // The engine with the local server "127.0.0.1" (:15100) and, when given, a second server
     // "second" on 127.0.0.1:15101; then the page.
@@ -216,10 +222,10 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine_data()
     QTest::addColumn<int>("cause");
     QTest::addColumn<int>("servers");
     QTest::addColumn<Corvel::Error::ErrorCode>("error");
-    QTest::newRow("endpoint taken while the dialog is open") << int(kEndpointTaken) << 1 << Corvel::Error::ErrorCode{0, 108};
+    QTest::newRow("endpoint taken while the dialog is open") << int(kEndpointTaken) << 1 << Tamber::kErrorEndpointTaken;
     QTest::newRow("row not stored") << int(kRowNotStored) << 0 << Tamber::kErrorDatabaseWrite;
     // The manager gives no reason then: the line must not show an older one.
-    QTest::newRow("server object cannot be made") << int(kServerCannotBeMade) << 0 << Corvel::Error::ErrorCode{0, 0};
+    QTest::newRow("server object cannot be made") << int(kServerCannotBeMade) << 0 << Corvel::Error::kNoError;
 }
 
 void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
@@ -228,7 +234,7 @@ void UpgradeServerMgrFrameCommandsTest::Add_RefusedShowsOneFreshErrorLine() {
     QFETCH(Corvel::Error::ErrorCode, error);
     QVERIFY(Build(false));
     // An older error that has nothing to do with this add.
-    const Corvel::Error::ErrorCode stOlder{17, 7};
+    const Corvel::Error::ErrorCode stOlder = Tamber::kErrorNotConnected;
     QVERIFY(ErrorText(stOlder) != ErrorText(error));
     Corvel::Error::SetLastError(stOlder);
     std::unique_ptr<TamberTest::CPluginDatabaseLock> pLock;
@@ -305,9 +311,9 @@ void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwn
     QTest::addColumn<bool>("lockFile");
     QTest::addColumn<int>("port");
     QTest::addColumn<Corvel::Error::ErrorCode>("error");
-    QTest::newRow("endpoint of another server") << false << false << 15101 << Corvel::Error::ErrorCode{0, 108};
+    QTest::newRow("endpoint of another server") << false << false << 15101 << Tamber::kErrorEndpointTaken;
     QTest::newRow("server deleted while the dialog was open")
-        << true << false << 15109 << Corvel::Error::ErrorCode{0, 103};
+        << true << false << 15109 << Tamber::kErrorNoSuchGuid;
     QTest::newRow("row not written") << false << true << 15109 << Tamber::kErrorDatabaseWrite;
 }
 
@@ -321,7 +327,7 @@ void UpgradeServerMgrFrameCommandsTest::Modify_FailureShowsTheErrorBoxWithItsOwn
     const ServerRef pLocal = CFrameTestEngine::LocalServer();
     m_pPage->SelectRows({m_pPage->RowOf(QString::fromStdString(pLocal->GetName()))});
     // An older error that has nothing to do with this modify.
-    Corvel::Error::SetLastError({17, 7});
+    Corvel::Error::SetLastError(Tamber::kErrorNotConnected);
     std::unique_ptr<TamberTest::CPluginDatabaseLock> pLock;
     CModalDriver driver(CModalDriver::On<CAddUpgradeServerDialog>([&](CAddUpgradeServerDialog* pDialog) {
         if (deleteMeanwhile) {
@@ -699,6 +705,29 @@ void UpgradeServerMgrFrameCommandsTest::Settings_ApplyTheHostsPortAndSwitch() {
     QCOMPARE(int(pSecond->GetPort()), 15101);
     QCOMPARE(pSecond->IsEnabled(), enabled);
     QCOMPARE(int(CScriptedTransport::Instance().Creates().size()), connects);
+}
+
+// The page shows the host's text for the engine's and the client's errors: the two sides must
+// name the same values, or the user reads "Unknown error".
+void UpgradeServerMgrFrameCommandsTest::Errors_AreTheOnesTheHostHasTextsFor_data() {
+    QTest::addColumn<Corvel::Error::ErrorCode>("plugin");
+    QTest::addColumn<Corvel::Error::ErrorCode>("host");
+    QTest::newRow("deleted or open") << Tamber::kErrorDeletedOrOpen << Quenvale::kErrorDeletedOrOpen;
+    QTest::newRow("no such GUID") << Tamber::kErrorNoSuchGuid << Quenvale::kErrorNoSuchGuid;
+    QTest::newRow("endpoint taken") << Tamber::kErrorEndpointTaken << Quenvale::kErrorEndpointTaken;
+    QTest::newRow("server limit") << Tamber::kErrorServerLimit << Quenvale::kErrorServerLimit;
+    QTest::newRow("disabled") << Tamber::kErrorDisabled << Quenvale::kErrorDisabled;
+    QTest::newRow("database write") << Tamber::kErrorDatabaseWrite << Quenvale::kErrorDatabaseWrite;
+    QTest::newRow("not connected") << Tamber::kErrorNotConnected << Quenvale::kErrorNotConnected;
+    QTest::newRow("transport's own code") << Tamber::TransportError(NET_ERR_CONNECTION_LOST)
+                                          << Corvel::Error::ErrorCode{Quenvale::kModuleTransport, NET_ERR_CONNECTION_LOST};
+}
+
+void UpgradeServerMgrFrameCommandsTest::Errors_AreTheOnesTheHostHasTextsFor() {
+    QFETCH(Corvel::Error::ErrorCode, plugin);
+    QFETCH(Corvel::Error::ErrorCode, host);
+    QCOMPARE(plugin.iModule, host.iModule);
+    QCOMPARE(plugin.iCode, host.iCode);
 }
 
 TAMBER_QTEST_CLASS(UpgradeServerMgrFrameCommandsTest)

@@ -20,9 +20,11 @@
 #include "guitoolkit/FilterLineEdit.h"
 #include "guitoolkit/TableView.h"
 #include "guitoolkit/ToolPushButton.h"
+#include "quenvale/IUpgradeServerManagerModel.h"
 #include "quenvale/PublicClientController.h"
 #include "ui/UpgradeServerMgrFrame.h"
 
+using Source = Quenvale::CIUpgradeServerManagerModel;
 using TamberTest::CFramePage;
 using TamberTest::CFrameTestEngine;
 
@@ -243,13 +245,13 @@ void UpgradeServerMgrFrameTest::Sort_HeaderClicksSortUnderTheirColumnsRoles() {
         QStringList listNames;
     };
     const std::vector<Click> vecClicks = {
-        {1, 396, listBetaFirst},   // IP by value: .9 before .10
-        {1, 396, listAlphaFirst},  // the same header again: reversed
-        {2, 396, listAlphaFirst},  // Port: 900 before 1000
-        {2, 396, listBetaFirst},
+        {1, Source::ROLE_SORT, listBetaFirst},   // IP by value: .9 before .10
+        {1, Source::ROLE_SORT, listAlphaFirst},  // the same header again: reversed
+        {2, Source::ROLE_SORT, listAlphaFirst},  // Port: 900 before 1000
+        {2, Source::ROLE_SORT, listBetaFirst},
         {0, Qt::DisplayRole, listAlphaFirst},
         {0, Qt::DisplayRole, listBetaFirst},
-        {1, 396, listBetaFirst},
+        {1, Source::ROLE_SORT, listBetaFirst},
         {0, Qt::DisplayRole, listAlphaFirst},
     };
     for (size_t iClick = 0; iClick < vecClicks.size(); ++iClick) {

@@ -15,7 +15,9 @@
 #include "foundation/PluginContext.h"
 #include "foundation/PluginWorkThread.h"
 #include "foundation/Singleton.h"
+#include "logical/UpgradeServerErrors.h"
 #include "logical/UpgradeServerManager.h"
+#include "quenvale/IUpgradeServerManagerModel.h"
 #include "support/FailNothrowNew.h"
 #include "support/Wait.h"
 #include "ui/UpgradeServerMgrModel.h"
@@ -155,14 +157,15 @@ void UpgradeServerMgrModelTest::Rows_ShowTheServersAndFollowThem() {
     QVERIFY(pLocal != nullptr);
     QCOMPARE(m_pModel->index(iLocal, 0).data().toString(), QString::fromStdString(pLocal->GetName()));
     QCOMPARE(m_pModel->index(iLocal, 2).data().toInt(), int(kLocalPort));
-    QCOMPARE(m_pModel->index(iLocal, 2).data(396).toInt(), int(kLocalPort));
+    QCOMPARE(m_pModel->index(iLocal, 2).data(Quenvale::CIUpgradeServerManagerModel::ROLE_SORT).toInt(),
+             int(kLocalPort));
     QCOMPARE(m_pModel->index(iLocal, 3).data(Qt::ToolTipRole).toString(), QString("Not connected"));
     QVERIFY(!m_pModel->index(iLocal, 3).data(Qt::DecorationRole).value<QIcon>().isNull());
-    QVERIFY(!m_pModel->index(iLocal, 4).data(436).value<QIcon>().isNull());
+    QVERIFY(!m_pModel->index(iLocal, 4).data(CUpgradeServerMgrModel::kRefreshIconRole).value<QIcon>().isNull());
     for (int iColumn = 0; iColumn < 5; ++iColumn) {
         QCOMPARE(m_pModel->index(iLocal, iColumn).data(CUpgradeServerMgrModel::kGuidRole).toString().toStdString(),
                  strLocalGUID);
-        QCOMPARE(m_pModel->index(iLocal, iColumn).data(361).toBool(), false);
+        QCOMPARE(m_pModel->index(iLocal, iColumn).data(CUpgradeServerMgrModel::kConnectedRole).toBool(), false);
     }
 
     // A new server comes as a row through the notification loop, not at once.
@@ -177,7 +180,7 @@ void UpgradeServerMgrModelTest::Rows_ShowTheServersAndFollowThem() {
     // Its link comes up.
     QCOMPARE(Transport().Creates().size(), size_t(1));
     Transport().Report(Transport().Creates().back().iHandle, ESTABLISH_MSG);
-    QTRY_VERIFY(m_pModel->index(lab.row(), 0).data(361).toBool());
+    QTRY_VERIFY(m_pModel->index(lab.row(), 0).data(CUpgradeServerMgrModel::kConnectedRole).toBool());
     QCOMPARE(m_pModel->index(lab.row(), 3).data(Qt::ToolTipRole).toString(), QString("Connected"));
 
     UpgradeServerLoginParam stDelete;
@@ -196,16 +199,16 @@ void UpgradeServerMgrModelTest::AddDevice_ReportsTheEnginesErrors_data() {
     QTest::addColumn<Corvel::Error::ErrorCode>("error");
     QTest::addColumn<QString>("url");
 
-    const Corvel::Error::ErrorCode stNone{0, 0};
+    const Corvel::Error::ErrorCode stNone = Corvel::Error::kNoError;
     QTest::newRow("added and connected") << false << true << "10.0.0.2" << 80 << true << stNone << "ws://10.0.0.2:80";
     QTest::newRow("IPv6 added and connected")
         << false << true << "fe80::2" << 80 << true << stNone << "ws://[fe80::2]:80";
     QTest::newRow("address and port in use")
-        << false << true << kLocalAddress << int(kLocalPort) << false << Corvel::Error::ErrorCode{0, 108} << "";
-    QTest::newRow("two servers exist") << true << true << "10.0.0.3" << 80 << false << Corvel::Error::ErrorCode{0, 118}
+        << false << true << kLocalAddress << int(kLocalPort) << false << Tamber::kErrorEndpointTaken << "";
+    QTest::newRow("two servers exist") << true << true << "10.0.0.3" << 80 << false << Tamber::kErrorServerLimit
                                        << "";
     // The server exists, disabled: its connection is refused, the add is not.
-    QTest::newRow("switch off") << false << false << "10.0.0.2" << 80 << true << Corvel::Error::ErrorCode{0, 123}
+    QTest::newRow("switch off") << false << false << "10.0.0.2" << 80 << true << Tamber::kErrorDisabled
                                 << "";
 }
 
@@ -226,7 +229,7 @@ void UpgradeServerMgrModelTest::AddDevice_ReportsTheEnginesErrors() {
     const int iRows = m_pModel->rowCount();
     UpgradeServerLoginParam stRecord = Record("Lab", address, static_cast<uint16_t>(port));
     stRecord.strGUID = "IGNORED";
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
 
     QCOMPARE(m_pModel->AddDevice(&stRecord), result);
 
@@ -245,9 +248,9 @@ void UpgradeServerMgrModelTest::AddDevice_ReportsTheEnginesErrors() {
 void UpgradeServerMgrModelTest::DeleteDevice_RemovesByGuid() {
     UpgradeServerLoginParam stRecord;
     stRecord.strGUID = "NO-SUCH-GUID";
-    Corvel::Error::SetLastError({0, 0});
+    Corvel::Error::SetLastError(Corvel::Error::kNoError);
     QVERIFY(!m_pModel->DeleteDevice(&stRecord));
-    QCOMPARE(Corvel::Error::GetLastError(), (Corvel::Error::ErrorCode{0, 103}));
+    QCOMPARE(Corvel::Error::GetLastError(), Tamber::kErrorNoSuchGuid);
 
     stRecord.strGUID = RowOf(kLocalAddress).data(CUpgradeServerMgrModel::kGuidRole).toString().toStdString();
     QVERIFY(m_pModel->DeleteDevice(&stRecord));

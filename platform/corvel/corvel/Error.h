@@ -17,7 +17,10 @@ inline bool operator==(const ErrorCode& a, const ErrorCode& b) {
 }
 inline bool operator!=(const ErrorCode& a, const ErrorCode& b) { return !(a == b); }
 
-// The last error of the calling thread; {0, 0} until one is set.
+// No error: what a thread's last error is until one is set.
+inline constexpr ErrorCode kNoError = {0, 0};
+
+// The last error of the calling thread; kNoError until one is set.
 CORVEL_API void SetLastError(const ErrorCode& stError);
 CORVEL_API ErrorCode GetLastError();
 

@@ -1,35 +1,32 @@
 #include "quenvale/PublicClientController.h"
 
 #include "corvel/Error.h"
+#include "quenvale/LastErrorCodes.h"
 
 namespace {
 
-// Where the plug-ins' last errors come from.
-constexpr int32_t kModulePlugin = 0;
-constexpr int32_t kModuleTransport = 17;
-
 QString ErrorText(const Corvel::Error::ErrorCode& stError) {
-    if (stError.iModule == kModulePlugin) {
+    if (stError.iModule == Quenvale::kModulePlugin) {
         switch (stError.iCode) {
-        case 0:
+        case Corvel::Error::kNoError.iCode:
             return CPublicClientController::tr("No error.");
-        case 2:
+        case Quenvale::kErrorDeletedOrOpen.iCode:
             return CPublicClientController::tr("The upgrade server has been deleted, or its connection is already open.");
-        case 103:
+        case Quenvale::kErrorNoSuchGuid.iCode:
             return CPublicClientController::tr("No upgrade server has this GUID.");
-        case 108:
+        case Quenvale::kErrorEndpointTaken.iCode:
             return CPublicClientController::tr("Another upgrade server already has this address and port.");
-        case 118:
+        case Quenvale::kErrorServerLimit.iCode:
             return CPublicClientController::tr("No more upgrade servers can be added: two exist already.");
-        case 123:
+        case Quenvale::kErrorDisabled.iCode:
             return CPublicClientController::tr("The upgrade server function is switched off.");
-        case 130:
+        case Quenvale::kErrorDatabaseWrite.iCode:
             return CPublicClientController::tr("The upgrade server could not be saved in the database; nothing was changed.");
         default:
             break;
         }
-    } else if (stError.iModule == kModuleTransport) {
-        if (stError.iCode == 7) {
+    } else if (stError.iModule == Quenvale::kModuleTransport) {
+        if (stError == Quenvale::kErrorNotConnected) {
             return CPublicClientController::tr("The upgrade server is not connected.");
         }
         return CPublicClientController::tr("The network connection failed (error %1).").arg(stError.iCode);

@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "corvel/Error.h"
 #include "logical/DatabaseSession/UpgradeServerDBInfo.h"
 #include "peltrix/SQLite3Conn.h"
 #include "peltrix/SQLite3Param.h"
 #include "peltrix/SQLite3Recordset.h"
 
 namespace Tamber {
-
-// The last error of an add or a modify whose row could not be written: the change is not
-// made, so that the running plug-in and the file agree.
-inline constexpr Corvel::Error::ErrorCode kErrorDatabaseWrite = {0, 130};
 
 // The one connection to the plug-in's database file (Corvel::CSingleton), opened by the first
 // database operation of the process. Every wrapper error is caught here, logged at Fatal and

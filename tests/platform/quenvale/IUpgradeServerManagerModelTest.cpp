@@ -19,6 +19,7 @@
 #include "corvel/MessageLoopForNotify.h"
 #include "corvel/Task.h"
 #include "quenvale/IUpgradeServerManagerModel.h"
+#include "quenvale/LastErrorCodes.h"
 #include "support/Wait.h"
 
 using Quenvale::CIUpgradeServerManagerModel;
@@ -114,7 +115,7 @@ public:
     uint16_t GetPort() override { return m_pState->Info().usPort; }
     bool IsConnected() override { return m_pState->Info().bConnected; }
     bool IsKeyExchanged() override { return m_pState->Info().bConnected; }
-    Corvel::Error::ErrorCode GetConnectError() override { return Corvel::Error::ErrorCode{17, 3}; }
+    Corvel::Error::ErrorCode GetConnectError() override { return {Quenvale::kModuleTransport, 3}; }
     orvanedesk::UpgradeServerInfo GetInfo() override { return m_pState->Info(); }
     bool AddDevices(const std::vector<orvanedesk::AddDeviceParam>&) override { return true; }
     bool DelDevices(const std::vector<std::string>&) override { return true; }
@@ -317,7 +318,7 @@ void IUpgradeServerManagerModelTest::Rows_ShowTheServersUnderTheirKeys() {
     QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_PORT).toInt(), 15100);
     QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_CONNECTED).toBool(), false);
     QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_STATUS_TEXT).toString(), QString("Not connected"));
-    QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_CONNECT_ERROR_MODULE).toInt(), 17);
+    QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_CONNECT_ERROR_MODULE).toInt(), Quenvale::kModuleTransport);
     QCOMPARE(cell.data(CIUpgradeServerManagerModel::KEY_CONNECT_ERROR_CODE).toInt(), 3);
     for (int iKey : {CIUpgradeServerManagerModel::KEY_SERVER_ICON, CIUpgradeServerManagerModel::KEY_STATUS_ICON,
                      CIUpgradeServerManagerModel::KEY_REFRESH_ICON}) {

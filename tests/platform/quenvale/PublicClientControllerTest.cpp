@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corvel/Error.h"
+#include "quenvale/LastErrorCodes.h"
 #include "quenvale/PublicClientController.h"
 
 namespace {
@@ -22,7 +23,7 @@ protected:
     void TearDown() override {
         Controller()->SetOperRight(UserPermission::UpgradeServerManage, true);
         Controller()->ClearRecords();
-        Corvel::Error::SetLastError({0, 0});
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
     }
 };
 
@@ -77,7 +78,11 @@ TEST_F(PublicClientControllerTest, ErrorTextTellsEachLastErrorApart) {
     const QString strUnknown = Controller()->GetErrorInfo();
     EXPECT_TRUE(strUnknown.contains("99")) << strUnknown.toStdString();
 
-    const Corvel::Error::ErrorCode errors[] = {{0, 2}, {0, 103}, {0, 108}, {0, 118}, {0, 123}, {0, 130}, {17, 7}, {17, 10}};
+    const Corvel::Error::ErrorCode errors[] = {
+        Quenvale::kErrorDeletedOrOpen, Quenvale::kErrorNoSuchGuid, Quenvale::kErrorEndpointTaken,
+        Quenvale::kErrorServerLimit, Quenvale::kErrorDisabled, Quenvale::kErrorDatabaseWrite,
+        Quenvale::kErrorNotConnected, {Quenvale::kModuleTransport, 10},
+    };
     QSet<QString> setTexts;
     for (const Corvel::Error::ErrorCode& error : errors) {
         SCOPED_TRACE(std::to_string(error.iModule) + "," + std::to_string(error.iCode));
@@ -90,7 +95,7 @@ TEST_F(PublicClientControllerTest, ErrorTextTellsEachLastErrorApart) {
     EXPECT_EQ(setTexts.size(), static_cast<int>(std::size(errors)));
 
     // The transport's own error keeps its number.
-    Corvel::Error::SetLastError({17, 10});
+    Corvel::Error::SetLastError({Quenvale::kModuleTransport, 10});
     EXPECT_TRUE(Controller()->GetErrorInfo().contains("10"));
 }
 

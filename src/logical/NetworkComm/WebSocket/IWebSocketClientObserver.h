@@ -27,7 +27,7 @@ public:
 
         int32_t iType;
         std::string strText;                // TextMsg only
-        Corvel::Error::ErrorCode stError;   // ErrorMsg only; else {0, 0}
+        Corvel::Error::ErrorCode stError;   // ErrorMsg only; else kNoError
         // The transport's number of the connection the event belongs to (1, 2, ... per
         // handle); 0 for an event of no established connection.
         uint32_t uConnectionId = 0;

@@ -16,9 +16,6 @@ namespace Tamber {
 namespace {
 
 constexpr const char* kLogModule = "mrb";
-// Last errors of the client: the transport's own codes are passed on in this module.
-constexpr int32_t kTransportErrorModule = 17;
-constexpr int32_t kNotConnectedCode = 7;
 
 // What the transport is asked for: reconnection on, keep-alive 30 s, handshakes 2 s, a retry
 // every 3 s, connection attempts 5 s, and received texts held to its bound until acknowledged.
@@ -32,13 +29,6 @@ constexpr uint32_t kConnectTimeoutMs = 5000;
 // The transport's frame selection: a text frame that is the whole message.
 constexpr int32_t kTextFrame = 1;
 constexpr int32_t kWholeMessage = 1;
-
-Corvel::Error::ErrorCode TransportError(int32_t iCode) {
-    Corvel::Error::ErrorCode stError;
-    stError.iModule = kTransportErrorModule;
-    stError.iCode = iCode;
-    return stError;
-}
 
 bool IsIpv6Literal(const std::string& strAddress) {
     boost::system::error_code ec;
@@ -132,7 +122,7 @@ bool CWebSocketClient::Send(const std::string& strMsg, bool bBound, uint32_t uCo
     if (iHandle == -1 || !m_bConnected) {
         TAMBER_LOG_ERROR(kLogModule, "Connect is not establish.Failed to SendMsgToServer. msg: [ %s ].",
                          details::MaskCredentials(strMsg).c_str());
-        Corvel::Error::SetLastError(TransportError(kNotConnectedCode));
+        Corvel::Error::SetLastError(kErrorNotConnected);
         return false;
     }
     const uint32_t uiLen = static_cast<uint32_t>(strMsg.size());
@@ -176,7 +166,7 @@ void CWebSocketClient::ReceiveData(int32_t /*iHandle*/, const NET_WEBSOCKETCLIEN
             m_bConnected = false;
             m_uConnectionId = 0;
             IWebSocketClientObserver::Param stEvent(IWebSocketClientObserver::ErrorMsg);
-            stEvent.stError = TransportError(kNotConnectedCode);
+            stEvent.stError = kErrorNotConnected;
             stEvent.uConnectionId = pMsg->uiConnectionId;
             AsyncNotifyObservers(stEvent);
             // Why, in the transport's words; they come from the network, the logger escapes them.

@@ -10,6 +10,7 @@
 #include "foundation/ObserverableWrap.h"
 #include "logical/NetworkComm/WebSocket/IWebSocketClientObserver.h"
 #include "logical/NetworkComm/WebSocket/TextReceipt.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "skeinway/NetWebSocketClient.h"
 
 namespace Tamber {

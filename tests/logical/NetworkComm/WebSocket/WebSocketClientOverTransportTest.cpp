@@ -14,6 +14,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/WebSocketClient.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -112,9 +113,8 @@ TEST_F(WebSocketClientOverTransport, EachKindOfFailureIsLoggedOnceAtWarnWithItsS
         // The event and the last error are as they always were.
         const auto vecErrors = m_observer.Errors();
         ASSERT_FALSE(vecErrors.empty());
-        EXPECT_EQ(vecErrors.back().iModule, 17);
-        EXPECT_EQ(vecErrors.back().iCode, 7);
-        EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::ErrorCode{});
+        EXPECT_EQ(vecErrors.back(), Tamber::kErrorNotConnected);
+        EXPECT_EQ(Corvel::Error::GetLastError(), Corvel::Error::kNoError);
         m_client.DisconnectServer();
     }
 }

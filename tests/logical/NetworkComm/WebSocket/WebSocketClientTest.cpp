@@ -17,6 +17,7 @@
 #include "foundation/Singleton.h"
 #include "foundation/ThreadCheck.h"
 #include "logical/NetworkComm/WebSocket/DestroyWebSocketClientHandleTask.h"
+#include "logical/NetworkComm/WebSocket/WebSocketClientErrors.h"
 #include "support/LogCapture.h"
 #include "support/LoopBlocker.h"
 #include "support/Wait.h"
@@ -207,12 +208,12 @@ TEST_F(WebSocketClientTest, FailedCreationReportsTheTransportsError) {
     EXPECT_FALSE(m_pClient->ConnectServer("1.2.3.4", 80));
 
     EXPECT_TRUE(m_pClient->IsHandleInvalid());
-    EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 42));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::TransportError(42));
     EXPECT_EQ(m_transport.Calls().size(), 1u);  // the Create, and no Start
     const auto vecEvents = Delivered();
     ASSERT_EQ(vecEvents.size(), 1u);
     EXPECT_EQ(vecEvents[0].iType, IWebSocketClientObserver::ErrorMsg);
-    EXPECT_EQ(vecEvents[0].stError, Code(17, 42));
+    EXPECT_EQ(vecEvents[0].stError, Tamber::TransportError(42));
     EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to ConnectServer. url: ws://1.2.3.4:80, error code: 42."});
 }
 
@@ -231,13 +232,13 @@ TEST_F(WebSocketClientTest, SendWithoutAnEstablishedConnectionSendsNothing) {
         StartOver();
         c.prepare();
         ClientLogs();
-        Corvel::Error::SetLastError(Code(0, 0));
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
 
         EXPECT_FALSE(m_pClient->SendMsgToServer("<Message/>"));
-        EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 7));
-        Corvel::Error::SetLastError(Code(0, 0));
+        EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorNotConnected);
+        Corvel::Error::SetLastError(Corvel::Error::kNoError);
         EXPECT_FALSE(m_pClient->SendMsgToServer("<Message/>", 1));
-        EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 7));
+        EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::kErrorNotConnected);
         EXPECT_TRUE(m_transport.Sends().empty());
         const std::string strLog = "Error Connect is not establish.Failed to SendMsgToServer. msg: [ <Message/> ].";
         EXPECT_EQ(ClientLogs(), (std::vector<std::string>{strLog, strLog}));
@@ -258,7 +259,7 @@ TEST_F(WebSocketClientTest, SendHandsTheWholeTextWithItsZeroByteToTheTransport) 
 
     m_transport.FailSends(9);
     EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg));
-    EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, 9));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::TransportError(9));
     EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ <Message "
                                                      "version=\"v1.0\"/>\\n ], Error Code: [9]."});
 }
@@ -315,7 +316,7 @@ TEST_F(WebSocketClientTest, ABoundSendGoesOutOnItsOwnConnectionOnly) {
     m_transport.Report(iHandle, ESTABLISH_MSG);
     ClientLogs();
     EXPECT_FALSE(m_pClient->SendMsgToServer(strMsg, 1));
-    EXPECT_EQ(Corvel::Error::GetLastError(), Code(17, NET_ERR_NOT_CONNECTED));
+    EXPECT_EQ(Corvel::Error::GetLastError(), Tamber::TransportError(NET_ERR_NOT_CONNECTED));
     EXPECT_EQ(ClientLogs(), std::vector<std::string>{"Error Failed to SendMsgToServer. msg: [ <Message/> ], Error Code: [3]."});
     EXPECT_TRUE(m_pClient->SendMsgToServer(strMsg, 2));
     // The plain send takes whichever connection is open.
@@ -411,8 +412,8 @@ TEST_F(WebSocketClientTest, TransportEventsChangeStatePostAndLog) {
         } else {
             ASSERT_EQ(vecEvents.size(), 1u);
             EXPECT_EQ(vecEvents[0].iType, c.iPosted);
-            EXPECT_EQ(vecEvents[0].stError,
-                      c.iPosted == IWebSocketClientObserver::ErrorMsg ? Code(17, 7) : Code(0, 0));
+            EXPECT_EQ(vecEvents[0].stError, c.iPosted == IWebSocketClientObserver::ErrorMsg ? Tamber::kErrorNotConnected
+                                                                                             : Corvel::Error::kNoError);
             EXPECT_TRUE(vecEvents[0].strText.empty());
         }
         EXPECT_EQ(ClientLogs(), c.vecLogs);
