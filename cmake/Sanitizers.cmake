@@ -9,3 +9,15 @@ elseif(TAMBER_SANITIZE STREQUAL "address")
 elseif(NOT TAMBER_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TAMBER_SANITIZE must be thread, address or empty")
 endif()
+
+# The fuzz build (clang only, fuzz/) compiles everything with the fuzzer's coverage and with
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that the fuzz targets can link the
+# layers' libraries and the core library as they are.
+if(TAMBER_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT TAMBER_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "TAMBER_BUILD_FUZZ brings its own sanitizers: leave TAMBER_SANITIZE empty")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release, runs them, and prints one table: each benchmark's time, its
+# Builds the benchmarks in Release (the release-benchmark preset), runs them, and prints one table: each benchmark's time, its
 # baseline's and their ratio, callgrind's instruction ratio where one thread does the work, the
 # heap growth against the texts sent, and the host program's start to the first key agreed.
 # usage: scripts/bench.sh [BUILD_DIR] [extra Google Benchmark arguments for the timings...]
@@ -13,7 +13,7 @@ shift || true
 reps=${BENCH_REPETITIONS:-9}
 jobs=${BENCH_JOBS:-$(nproc)}
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBER_BUILD_BENCH=ON >/dev/null
+cmake -S "$root" --preset release-benchmark -B "$dir" >/dev/null
 cmake --build "$dir" -j "$jobs" --target tamber_bench tamber_bench_memory tamber_bench_startup
 
 out=$(mktemp -d)

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Fuzzes what a server sends for a bounded time in a clang build of its own (build-fuzz): the
-# protocol parsers, an upgrade server's dispatch of received texts, and the code-page
-# conversions. Fails on any crash, leak, undefined behaviour or hang.
+# Fuzzes what a server sends for a bounded time in a clang build of its own (build-fuzz, the
+# fuzz preset): the protocol parsers, an upgrade server's dispatch of received texts, and the
+# code-page conversions. Fails on any crash, leak, undefined behaviour or hang.
 # usage: scripts/fuzz.sh [BUILD_DIR]   (TAMBER_FUZZ_SECONDS sets the time per target, 60 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build-fuzz}
 seconds=${TAMBER_FUZZ_SECONDS:-60}
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja \
-  -DTAMBER_BUILD_FUZZ=ON -DTAMBER_BUILD_TESTS=OFF -DTAMBER_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" -j 6 --target protocol_fuzzer server_dispatch_fuzzer codepage_fuzzer protocol_fuzz_seeds
+cmake -S "$root" --preset fuzz -B "$dir" >/dev/null
+cmake --build "$dir" -j 6 --target tamber_fuzzers
 
 seeds=$dir/fuzz/seeds
 rm -rf "$seeds"

@@ -10,6 +10,7 @@
 # installation and the build, for tests that run this script on a build they made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/preset.sh"
 build=${TAMBER_BUILD_DIR:-$root/build}
 sample_devices=$root/hostprogram/sample-devices.csv
 # Only a text the server is told; nothing is read from it.
@@ -88,7 +89,8 @@ is_given() { [ -n "${given[$1]+set}" ]; }
 
 if [ "${TAMBER_RUN_NO_BUILD:-}" != 1 ]; then
   bash "$root/scripts/install-deps.sh"
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  preset=$(tamber_preset "$build")
+  cmake -S "$root" --preset "${preset:-plain}" -B "$build" >/dev/null
   cmake --build "$build" --target tamber-host
 fi
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the host-side tests (host objects, plug-in, host program). They link neither
-// tamber_code nor the module, so every test program of these folders can use them.
+// the plug-in's layers nor the module, so every test program of these folders can use them.
 
 #include <atomic>
 #include <cstdint>
